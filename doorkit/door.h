@@ -1,0 +1,131 @@
+// The door kit: everything a caller sees and types goes through one Door.
+// One Door per program run; it owns the port, the local screen and the clocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "doorkit/platform/clock.h"
+#include "doorkit/platform/console.h"
+#include "doorkit/platform/port.h"
+#include "doorkit/terminal/local_screen.h"
+
+namespace doorkit {
+
+// Entries 1-37 / 1-20; index 0 unused so the numbers read as in the tables.
+using KitMessages = std::array<std::string, 38>;
+using KitOptions = std::array<int16_t, 21>;
+
+// Thrown by ExitDoor; only main catches it, after the port is closed and the
+// console restored, and returns `code`.
+struct DoorExit {
+  int code = 0;
+};
+
+// Where the kit meets the world. Tests hand in fakes.
+struct Platform {
+  Clock* clock = nullptr;
+  // Called once by InitDoor with the port number (0 = local).
+  std::function<std::unique_ptr<Port>(int portNumber)> makePort;
+  // Called once by InitDoor, after the port is made.
+  std::function<std::unique_ptr<LocalConsole>(bool callerOnStdio)> makeConsole;
+  // Runs the sysop's command interpreter on the local console and waits for it
+  // (Alt-J). Empty: the key does nothing.
+  std::function<void()> runShell;
+};
+
+// The real machine: SystemClock, MakePort, MakeConsole, $COMSPEC or $SHELL.
+Platform SystemPlatform();
+
+class Door {
+ public:
+  explicit Door(Platform platform);
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // --- start-up ------------------------------------------------------------
+  // portMode in: 0 FOSSIL when present else UART, 1 UART; out: -1 when local.
+  void InitDoor(const KitMessages& messages, const KitOptions& options,
+                int& portMode, int handshake, int irq);
+  void SetOption(int index, int16_t value);
+  void SetMessage(int index, std::string text);
+  int16_t Option(int index) const;
+  const std::string& Message(int index) const;
+  int GraphicsMode() const;
+  bool Local() const;
+  // Before InitDoor: the local console used for start-up errors.
+  void ShowStartupError(std::string_view line);
+
+  // --- output ----------------------------------------------------------------
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text);
+  void PrintNewLines(int count);
+  void SendRemote(std::string_view text);
+  void ShowLocal(std::string_view text);
+  void GotoXY(int row, int col);
+  std::string ColorCode(int fg, int bg) const;
+  void SetColor(int fg, int bg);
+  void ClearScreen();
+  std::string CenterText(std::string_view text) const;
+  void EraseChars(int count);
+  void Beep();
+  void ShowFile(const std::string& path, int pauseFlag);
+
+  // --- input -----------------------------------------------------------------
+  std::string GetKey();
+  bool KeyWaiting();
+  void IdleWait();
+  std::string WaitKey();
+  void InputLine(std::string_view prompt, std::string& result, int fg, int bg,
+                 int maxlen);
+  void FlushInput();
+  void ResetIdleTimer();
+
+  // --- supervision -------------------------------------------------------------
+  void UpdateStatus(int mode);
+  int32_t TimeLeft();
+  void StatusMessage(std::string_view text);
+  void HangUp();
+  bool CarrierLost();
+  [[noreturn]] void CarrierLostExit();
+  [[noreturn]] void ExitDoor();
+  void ServeSysopKeys();
+
+  // --- serial services -----------------------------------------------------------
+  // Waits n ticks (|n|), still serving F1/F2.
+  void DelayTicks(int n);
+  void ReleaseTimeSlice();
+  int MultitaskerKind() const;
+  static std::string MultitaskerName(int kind);
+
+  // --- for the programs and tests ----------------------------------------------
+  LocalScreen& Screen();
+  Clock& TheClock();
+  // Restores the terminal and closes the port; main calls it after DoorExit.
+  void Shutdown();
+  // Before exec'ing the other program: terminal settings restored, port kept
+  // open (no DTR drop), descriptors inherited.
+  void PrepareForExec();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// --- text helpers ------------------------------------------------------------
+std::string ProperCase(std::string_view text);
+std::string NumText(int32_t n);
+// Number with one leading blank when not negative, as messages write it.
+std::string SignedNumText(int32_t n);
+// Trailing blanks (and NULs) removed.
+std::string TrimRight(std::string_view text);
+// list[1..count]; count in: most pieces wanted, out: pieces stored.
+void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,
+               char delimiter);
+
+}  // namespace doorkit

@@ -1,0 +1,52 @@
+// The caller's line. One implementation per way a BBS hands a caller to a door:
+// none (local mode), standard input/output, a serial device, an inherited socket.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace doorkit {
+
+class Port {
+ public:
+  virtual ~Port() = default;
+
+  // PortOpen with 8N1, baud 0 (keep the line as the BBS left it) and the handshake
+  // code (2 = CTS/RTS). The kit ignores the result, as a failed open shows up as
+  // silence or lost carrier.
+  virtual bool Open(int handshake) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+
+  // Every byte in order; returns at once after carrier loss or when not open.
+  virtual void Send(std::string_view bytes) = 0;
+  virtual bool DataWaiting() = 0;
+  // The next received byte 0-255, or 0 when none is waiting.
+  virtual int Read() = 0;
+  virtual void Flush() = 0;
+  // True when a port is open and the caller is gone (DCD low, hang-up, end of file).
+  virtual bool CarrierLost() = 0;
+  virtual void SetDtr(bool on) = 0;
+
+  // A descriptor that becomes readable when input arrives or the line hangs up,
+  // so waits can sleep in poll(); -1 when there is none.
+  virtual int WaitFd() const = 0;
+  // True when the caller is on this process's standard input/output, so the
+  // local console must not paint there.
+  virtual bool UsesStdio() const = 0;
+};
+
+// Chooses the port for a port number the way the door directory's sysop set it up:
+// 0 -> NullPort; QUINTARA_COM<n>=fd:N -> FdPort; QUINTARA_COM<n>=/dev/... -> TtyPort;
+// otherwise StdioPort. `getenv` is injectable for tests.
+std::unique_ptr<Port> MakePort(int portNumber,
+                               const char* (*getenv)(const char*) = nullptr);
+
+// SIGPIPE ignored; SIGHUP and SIGTERM set the hang-up flag that every port's
+// CarrierLost reports.
+void InstallSignalHandlers();
+bool HangupSignalled();
+void ClearHangupSignalForTests();
+
+}  // namespace doorkit

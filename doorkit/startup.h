@@ -1,0 +1,68 @@
+// Door start-up: the configuration file, the BBS drop file, the kit's tables.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/door.h"
+
+namespace doorkit {
+
+struct ConfigItems {
+  std::string nodeId;
+  std::string dropFilePath;  // upper-cased, IRQ split off
+  std::string unused3, unused4, unused5;
+  std::string winsBulletinAnsi;
+  std::string winsBulletinAscii;
+  std::string fameBulletinAnsi;
+  std::string fameBulletinAscii;
+  int16_t gamesPerPerson = 0;
+  int16_t forfeitDays = 0;
+  int16_t fameWins = 0;
+  int16_t irqOverride = 0;
+};
+
+struct CallerInfo {
+  std::string dropFilePath;
+  int16_t dropType = -1;
+  int16_t irqOverride = 0;
+  std::string userName;
+  std::string location;
+  std::string baudText;
+  std::string portText;
+  std::string graphicsText;
+  std::string minutesText;
+  std::string securityText;
+};
+
+enum class Program { kQuintara, kPcquin };
+
+// Items 1-12 from the file's text. Never fails: missing items stay empty / 0.
+ConfigItems ParseConfig(std::string_view text);
+// -1 when no row matches; the last matching row wins.
+int16_t DecideDropType(std::string_view upperPath);
+// The reader of `dropType` over the file's bytes. Empty optional with `error` set
+// when the file ends before the last line (or byte) the layout reads.
+std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
+                                       std::string* error);
+CallerInfo LocalModeCaller();
+KitMessages DefaultKitMessages(const CallerInfo& caller);
+KitOptions DefaultKitOptions();
+// The program's status-line text (message 24) before the multitasker name.
+std::string StatusText(Program program);
+
+struct StartedDoor {
+  ConfigItems config;
+  CallerInfo caller;
+};
+
+// The whole start-up of a program that talks to a caller: configuration (bare name
+// in the program directory, case ignored, or a full path), drop file, tables,
+// F1/F2 traps, InitDoor, options 16 and 8, the ANSI refusal (QUINTARA), status
+// texts. Errors end the program through DoorExit{0} after telling the sysop.
+StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
+                      const std::string& programDir);
+
+}  // namespace doorkit

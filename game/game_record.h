@@ -1,0 +1,82 @@
+// quintara.dat: one 264-byte record a game, record n = game number n.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/shared_file.h"
+
+namespace game {
+
+inline constexpr int kGameRecordSize = 264;
+inline constexpr int kCellCount = 58;
+inline constexpr int kMaxWaitingGames = 15;
+inline constexpr int kMaxGamesPerPerson = 15;
+
+// Text fields hold exactly their width (blank-padded) once encoded; in memory they
+// hold the padded form too, so comparisons of whole fields are exact.
+struct GameRecord {
+  std::string player1;   // 20
+  std::string player2;   // 20
+  std::string player3;   // 20
+  std::array<int16_t, kCellCount> cells{};  // cell k at index k-1
+  std::string turnName;  // 20
+  int16_t playerCount = 0;
+  std::string status;    // 10: "WAITING", mm-dd-yyyy, "OVER"
+  std::string lastMove;  // 50
+  int16_t forfeits1 = 0;
+  int16_t forfeits2 = 0;
+  int16_t forfeits3 = 0;
+};
+
+using GameBytes = std::array<uint8_t, kGameRecordSize>;
+
+// A text padded with blanks or cut to `width`.
+std::string Field(std::string_view text, size_t width);
+// Trailing blanks removed.
+std::string Trimmed(std::string_view text);
+
+GameBytes Encode(const GameRecord& r);
+GameRecord Decode(const GameBytes& bytes);
+
+// State tests on the trimmed status.
+bool IsOver(const GameRecord& r);
+bool IsWaiting(const GameRecord& r);
+bool IsTwoPlayer(const GameRecord& r);  // player3 reads "NONE"
+// The first seat (1-3) whose trimmed field equals `name` (already in stored,
+// cut form), 0 when none.
+int SeatOf(const GameRecord& r, std::string_view name);
+// A caller's name in the form the seats hold it: cut to 20, trailing blanks gone.
+std::string StoredName(std::string_view callerName);
+
+// A new game in the waiting state with the starting position.
+GameRecord NewGame(std::string_view creator, int players);
+
+// The game file of one program directory. Each call is one locked sequence.
+class GameFile {
+ public:
+  GameFile(std::string path, RetryPause pause);
+  const std::string& Path() const { return path_; }
+  bool Exists() const;
+  // Every record, in order (empty when the file does not exist).
+  std::vector<GameRecord> ReadAll() const;
+  std::optional<GameRecord> Read(int64_t n) const;
+  int64_t Count() const;
+  // Into the first "OVER" record or appended; returns the new game number.
+  int64_t Create(const GameRecord& r);
+  void Write(int64_t n, const GameRecord& r);
+  // Read record n, let `change` modify it and return true to write it back; all
+  // under one lock. Returns false when record n does not exist.
+  bool Update(int64_t n, const std::function<bool(GameRecord&)>& change);
+
+ private:
+  std::string path_;
+  RetryPause pause_;
+};
+
+}  // namespace game

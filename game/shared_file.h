@@ -1,0 +1,84 @@
+// The one place that opens the files the nodes share: open, lock, retry, verify,
+// whole-record I/O, and telling a refused lock apart from a real I/O error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// How a refused lock waits before the next try (DelayTicks(36) in the programs).
+using RetryPause = std::function<void(int ticks)>;
+inline constexpr int kRetryTicks = 36;
+
+// A real I/O failure (not a refused lock); the sequence's changes were undone.
+struct FileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Test hooks: refuse the next N lock attempts, fail or shorten the next write.
+struct FaultInjection {
+  int refuseOpens = 0;
+  int failWrites = 0;       // next writes fail with ENOSPC
+  int shortWrites = 0;      // next writes write half their bytes, then ENOSPC
+  int eioOnce = 0;          // next I/O calls fail with EIO (sequence restarts)
+};
+FaultInjection& Faults();
+
+enum class OpenMode { kMayCreate, kMustExist };
+
+// An open, locked file for the length of one access sequence.
+class LockedFile {
+ public:
+  bool Existed() const { return existed_; }  // before this sequence's open
+  int64_t Size() const;
+  // Length / recordLen to the nearest whole number, halves to even.
+  int64_t RecordCount(int recordLen) const;
+  // Record n (1-based) into out; false when it lies (even partly) past the end.
+  bool ReadRecord(int64_t n, std::span<uint8_t> out) const;
+  // Record n in place; n = RecordCount + 1 appends at the rounded count. On a
+  // failure the file is truncated back to its old length and FileError thrown.
+  void WriteRecord(int64_t n, std::span<const uint8_t> bytes);
+  void AppendRecord(std::span<const uint8_t> bytes);
+  std::string ReadAll() const;
+  // Replaces the whole content (truncate + write), restoring the old on failure.
+  void ReplaceAll(std::string_view bytes);
+  // Appends at the current end (text files).
+  void AppendText(std::string_view bytes);
+  // Unlinks the file while its lock is still held.
+  void Delete();
+
+  int fd() const { return fd_; }
+
+ private:
+  friend class SharedFiles;
+  int fd_ = -1;
+  bool existed_ = false;
+  std::string path_;
+};
+
+// Runs `body` on the file opened and locked: an OFD write lock on the whole file,
+// refused locks retried after `pause(36)` without limit, the identity checked
+// after locking, EIO restarting the whole sequence. The file is closed (and the
+// close checked) before returning. With kMustExist and no file: returns false
+// and runs nothing.
+bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
+                    const std::function<void(LockedFile&)>& body);
+
+// Writes a file that others read without the lock: a temporary file in the same
+// directory renamed over `path`.
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Reads a whole file without a lock (hofsco.dat and the like); empty optional-like
+// result: `ok` false when it does not exist.
+bool ReadFileShared(const std::string& path, std::string& out);
+
+// Nearest whole number of length / recordLen, halves to even.
+int64_t RoundedRecordCount(int64_t length, int recordLen);
+
+}  // namespace game

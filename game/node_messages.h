@@ -1,0 +1,26 @@
+// Node message files: "<node>node.msg" in the program directory, one quoted line a
+// message, appended by any node and taken by its own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/shared_file.h"
+
+namespace game {
+
+std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId);
+// The quoted line with CR LF: sender upper-cased, message in black on green.
+std::string BuildMessageLine(std::string_view senderName, std::string_view message);
+// The first item of a text the way quoted text files are read.
+std::string ReadQuotedItem(std::string_view text);
+
+void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause);
+// The first waiting message, removed from the file (the file deleted when it was
+// the last); the others stay for later takes. Empty when no file exists.
+std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause);
+// Start-up: messages sent while the caller was away are dropped.
+void DropNodeMessages(const std::string& path, const RetryPause& pause);
+
+}  // namespace game

@@ -1,0 +1,56 @@
+// quintara.sco (22-byte records, wins of the current period) and hofsco.dat
+// (30-byte records, one a completed period).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/shared_file.h"
+
+namespace game {
+
+inline constexpr int kScoreRecordSize = 22;
+inline constexpr int kFameRecordSize = 30;
+
+struct ScoreRecord {
+  std::string name;  // 20
+  int16_t wins = 0;
+};
+
+struct FameRecord {
+  std::string name;  // 20
+  std::string date;  // 10
+};
+
+std::array<uint8_t, kScoreRecordSize> EncodeScore(const ScoreRecord& r);
+ScoreRecord DecodeScore(std::span<const uint8_t, kScoreRecordSize> bytes);
+std::array<uint8_t, kFameRecordSize> EncodeFame(const FameRecord& r);
+FameRecord DecodeFame(std::span<const uint8_t, kFameRecordSize> bytes);
+
+// Every file of the scores and their screens.
+struct ScorePaths {
+  std::string scoreFile;  // quintara.sco
+  std::string fameFile;   // hofsco.dat
+  std::string winsAnsi, winsAscii, oneAns;  // current-wins set
+  std::string fameAnsi, fameAscii, twoAns;  // hall-of-fame set
+};
+ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
+                          std::string winsAscii, std::string fameAnsi,
+                          std::string fameAscii);
+
+// One win for `winner` (trimmed name). True when the threshold was reached; then
+// the score file is already gone (deleted under its lock) and EnterHallOfFame
+// must follow once the game is closed.
+bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
+            const RetryPause& pause);
+void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
+                     std::string_view today, const RetryPause& pause);
+
+std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause);
+std::vector<FameRecord> ReadFame(const std::string& path);
+
+}  // namespace game

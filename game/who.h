@@ -1,0 +1,56 @@
+// who.on (one 53-byte record a node) and the "W" and "S" dialogues on the kit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorkit/door.h"
+#include "game/shared_file.h"
+
+namespace game {
+
+inline constexpr int kWhoRecordSize = 53;
+
+struct WhoRecord {
+  std::string node;      // 4
+  std::string name;      // 20
+  std::string location;  // 15
+  std::string date;      // 10, mm-dd-yyyy
+  int32_t time = 0;      // seconds since midnight
+};
+
+std::array<uint8_t, kWhoRecordSize> EncodeWho(const WhoRecord& r);
+WhoRecord DecodeWho(std::span<const uint8_t, kWhoRecordSize> bytes);
+
+// The one-hour rule of the who's-playing list.
+bool ShownInList(const WhoRecord& r, const doorkit::LocalTime& now);
+
+class WhoFile {
+ public:
+  WhoFile(std::string path, std::string nodeId, RetryPause pause);
+  // This node's record(s) get the caller, the location and now; a first visit
+  // appends a record. The node identifier is compared in its stored, cut form.
+  void SetLocation(std::string_view callerName, std::string_view location,
+                   const doorkit::LocalTime& now);
+  void MarkLeft();
+  std::vector<WhoRecord> ReadAll() const;
+
+ private:
+  std::string path_;
+  std::string nodeId_;
+  RetryPause pause_;
+};
+
+// Heading and the shown records from row 5 on; returns how many were shown.
+int WhoIsPlayingList(doorkit::Door& door, const WhoFile& who);
+// "W": ClearScreen, the list, the prompt, a key. The caller redraws its screen.
+void WhoCommand(doorkit::Door& door, const WhoFile& who);
+// "S": ClearScreen, the list, the two prompts, the append. The caller redraws.
+void SendMessageCommand(doorkit::Door& door, const WhoFile& who,
+                        const std::string& programDir, std::string_view callerName);
+
+}  // namespace game

@@ -1,0 +1,22 @@
+// The current-wins and hall-of-fame screens: the two bulletins at the sysop's
+// paths and 1.ans / 2.ans in the program directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/scores.h"
+
+namespace screens {
+
+enum class BulletinForm { kAnsi, kAnsiWithPrompt, kPlain };
+
+std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fameWins,
+                           BulletinForm form);
+std::string FameScreenText(const std::vector<game::FameRecord>& records, BulletinForm form);
+
+void WriteWinsScreens(const game::ScorePaths& paths, int fameWins,
+                      const game::RetryPause& pause);
+void WriteFameScreens(const game::ScorePaths& paths);
+
+}  // namespace screens

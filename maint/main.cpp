@@ -1,0 +1,35 @@
+// QNTMAINT DAYS FORFEITS: run from the BBS's daily event in the door directory.
+#include <cstdio>
+#include <string>
+
+#include "doorkit/fexist.h"
+#include "maint/maint.h"
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  auto limits = maint::ParseTail(tail);
+  if (!limits) {
+    std::fprintf(stderr, "usage: qntmaint DAYS FORFEITS  (e.g. qntmaint 7 3: forfeit turns "
+                         "older than 7 days, close games after a seat's 4th forfeit)\n");
+    return 2;
+  }
+  const std::string gameFile = doorkit::ProgramDir() + "quintara.dat";
+  if (!doorkit::FEXIST(gameFile)) return 0;
+  doorkit::LocalTime now = doorkit::SystemClock().Now();
+  maint::Date today{now.year, now.month, now.day};
+  try {
+    maint::RunReport report =
+        maint::Run(gameFile, *limits, today, [](int ticks) { doorkit::DelayTicks(ticks); });
+    for (const std::string& bad : report.unreadableDates) {
+      std::fprintf(stderr, "qntmaint: %s has no readable date; left alone\n", bad.c_str());
+    }
+  } catch (const game::FileError& e) {
+    std::fprintf(stderr, "qntmaint: %s: %s\n", gameFile.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}

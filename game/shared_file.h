@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,10 +57,22 @@ class LockedFile {
   int fd() const { return fd_; }
 
  private:
-  friend class SharedFiles;
+  friend bool WithLockedFile(const std::string&, OpenMode, const RetryPause&,
+                             const std::function<void(LockedFile&)>&);
+  // What the sequence changed, so that a failed write or an abandoned sequence
+  // leaves the file as it was found.
+  struct Journal {
+    int64_t originalSize = -1;
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> saved;  // offset, old bytes
+  };
+  void Remember(int64_t offset, size_t length);
+  void Put(int64_t offset, std::span<const uint8_t> bytes);
+  void Undo() noexcept;
+
   int fd_ = -1;
   bool existed_ = false;
   std::string path_;
+  Journal journal_;
 };
 
 // Runs `body` on the file opened and locked: an OFD write lock on the whole file,

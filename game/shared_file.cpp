@@ -1,0 +1,392 @@
+#include "game/shared_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace game {
+
+namespace {
+
+// A device error: the whole sequence is abandoned and started again from the open.
+struct IoRestart {};
+
+// How many times a sequence is restarted after EIO before giving up.
+constexpr int kMaxRestarts = 5;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
+  throw FileError(what + " " + path + ": " + std::strerror(err));
+}
+
+// Turns an errno from a read or write into the sequence's reaction.
+[[noreturn]] void IoFailure(const std::string& what, const std::string& path, int err) {
+  if (err == EIO) throw IoRestart{};
+  Fail(what, path, err);
+}
+
+// Consumes one injected EIO, when one is pending.
+bool InjectedEio() {
+  FaultInjection& f = Faults();
+  if (f.eioOnce > 0) {
+    --f.eioOnce;
+    return true;
+  }
+  return false;
+}
+
+// Reads exactly out.size() bytes at `offset`, or fewer only at the end of the file.
+// Returns the count read, -1 with errno on an error.
+ssize_t ReadAt(int fd, std::span<uint8_t> out, int64_t offset) {
+  if (InjectedEio()) {
+    errno = EIO;
+    return -1;
+  }
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Writes all of `bytes` at `offset`; false with errno set otherwise (a write that
+// makes no progress counts as a full disk).
+bool WriteAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
+  FaultInjection& f = Faults();
+  if (InjectedEio()) {
+    errno = EIO;
+    return false;
+  }
+  if (f.failWrites > 0) {
+    --f.failWrites;
+    errno = ENOSPC;
+    return false;
+  }
+  size_t limit = bytes.size();
+  bool cutShort = false;
+  if (f.shortWrites > 0) {
+    --f.shortWrites;
+    limit = bytes.size() / 2;
+    cutShort = true;
+  }
+  size_t done = 0;
+  while (done < limit) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, limit - done, offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (cutShort) {
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+int64_t FdSize(int fd, const std::string& path) {
+  struct stat st{};
+  if (InjectedEio()) throw IoRestart{};
+  if (::fstat(fd, &st) != 0) IoFailure("cannot stat", path, errno);
+  return st.st_size;
+}
+
+// close() whose failure is reported, never retried (the descriptor is gone either way).
+int CloseFd(int fd) {
+  if (::close(fd) != 0) return errno;
+  return 0;
+}
+
+void DefaultPause(int ticks) {
+  std::this_thread::sleep_for(std::chrono::microseconds(int64_t{ticks} * 1000000 * 10 / 182));
+}
+
+}  // namespace
+
+FaultInjection& Faults() {
+  static FaultInjection faults;
+  return faults;
+}
+
+int64_t RoundedRecordCount(int64_t length, int recordLen) {
+  if (length <= 0 || recordLen <= 0) return 0;
+  const int64_t whole = length / recordLen;
+  const int64_t rest = length % recordLen;
+  if (2 * rest > recordLen) return whole + 1;
+  if (2 * rest == recordLen) return whole + (whole & 1);
+  return whole;
+}
+
+int64_t LockedFile::Size() const { return FdSize(fd_, path_); }
+
+int64_t LockedFile::RecordCount(int recordLen) const {
+  return RoundedRecordCount(Size(), recordLen);
+}
+
+bool LockedFile::ReadRecord(int64_t n, std::span<uint8_t> out) const {
+  if (n < 1 || out.empty()) return false;
+  const int64_t offset = (n - 1) * static_cast<int64_t>(out.size());
+  if (offset + static_cast<int64_t>(out.size()) > Size()) return false;
+  ssize_t got = ReadAt(fd_, out, offset);
+  if (got < 0) IoFailure("cannot read", path_, errno);
+  return got == static_cast<ssize_t>(out.size());
+}
+
+void LockedFile::Remember(int64_t offset, size_t length) {
+  const int64_t size = Size();
+  if (journal_.originalSize < 0) journal_.originalSize = size;
+  if (offset >= size) return;  // nothing old there: the truncation undoes it
+  std::vector<uint8_t> old(static_cast<size_t>(std::min<int64_t>(length, size - offset)));
+  ssize_t got = ReadAt(fd_, old, offset);
+  if (got < 0) IoFailure("cannot read", path_, errno);
+  old.resize(static_cast<size_t>(got));
+  journal_.saved.emplace_back(offset, std::move(old));
+}
+
+void LockedFile::Undo() noexcept {
+  if (journal_.originalSize < 0) return;
+  // Newest first, so that bytes written twice end with their first value.
+  FaultInjection& f = Faults();
+  const FaultInjection held = f;
+  f = FaultInjection{};  // the undo itself is never a target of the test hooks
+  for (auto it = journal_.saved.rbegin(); it != journal_.saved.rend(); ++it) {
+    WriteAt(fd_, it->second, it->first);
+  }
+  while (::ftruncate(fd_, journal_.originalSize) != 0 && errno == EINTR) {
+  }
+  f = held;
+  journal_ = Journal{};
+}
+
+void LockedFile::Put(int64_t offset, std::span<const uint8_t> bytes) {
+  Remember(offset, bytes.size());
+  if (!WriteAt(fd_, bytes, offset)) {
+    const int err = errno;
+    Undo();
+    IoFailure("cannot write", path_, err);
+  }
+}
+
+void LockedFile::WriteRecord(int64_t n, std::span<const uint8_t> bytes) {
+  const int len = static_cast<int>(bytes.size());
+  const int64_t count = RecordCount(len);
+  if (n < 1 || n > count + 1) {
+    throw FileError("record " + std::to_string(n) + " out of range in " + path_);
+  }
+  Put((n - 1) * len, bytes);
+}
+
+void LockedFile::AppendRecord(std::span<const uint8_t> bytes) {
+  WriteRecord(RecordCount(static_cast<int>(bytes.size())) + 1, bytes);
+}
+
+std::string LockedFile::ReadAll() const {
+  const int64_t size = Size();
+  std::string out(static_cast<size_t>(size), '\0');
+  std::span<uint8_t> view(reinterpret_cast<uint8_t*>(out.data()), out.size());
+  ssize_t got = ReadAt(fd_, view, 0);
+  if (got < 0) IoFailure("cannot read", path_, errno);
+  out.resize(static_cast<size_t>(got));
+  return out;
+}
+
+void LockedFile::ReplaceAll(std::string_view bytes) {
+  std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  Remember(0, static_cast<size_t>(Size()));
+  if (::ftruncate(fd_, 0) != 0) {
+    const int err = errno;
+    Undo();
+    IoFailure("cannot truncate", path_, err);
+  }
+  if (!WriteAt(fd_, view, 0)) {
+    const int err = errno;
+    Undo();
+    IoFailure("cannot write", path_, err);
+  }
+}
+
+void LockedFile::AppendText(std::string_view bytes) {
+  std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  Put(Size(), view);
+}
+
+void LockedFile::Delete() {
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) Fail("cannot delete", path_, errno);
+}
+
+namespace {
+
+enum class Opened { kOk, kMissing };
+
+// One open of the sequence's step 1; `existed` tells whether the file was there.
+Opened OpenOnce(const std::string& path, OpenMode mode, int& fd, bool& existed) {
+  for (;;) {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      existed = true;
+      return Opened::kOk;
+    }
+    if (errno == EINTR) continue;
+    if (errno != ENOENT) Fail("cannot open", path, errno);
+    if (mode == OpenMode::kMustExist) return Opened::kMissing;
+    // O_EXCL tells our own creation apart from one by another node at this moment.
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0664);
+    if (fd >= 0) {
+      existed = false;
+      return Opened::kOk;
+    }
+    if (errno == EEXIST || errno == EINTR) continue;
+    Fail("cannot create", path, errno);
+  }
+}
+
+// Step 2: true when the whole-file OFD write lock was granted.
+bool TryLock(int fd, const std::string& path) {
+  FaultInjection& f = Faults();
+  if (f.refuseOpens > 0) {
+    --f.refuseOpens;
+    return false;
+  }
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however far the file grows
+  lock.l_pid = 0;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    Fail("cannot lock", path, errno);
+  }
+}
+
+// Step 3: the descriptor still names the file at `path`.
+bool SameFile(int fd, const std::string& path) {
+  struct stat mine{}, named{};
+  if (::fstat(fd, &mine) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino && mine.st_nlink > 0;
+}
+
+}  // namespace
+
+bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
+                    const std::function<void(LockedFile&)>& body) {
+  int restarts = 0;
+  for (;;) {
+    LockedFile file;
+    file.path_ = path;
+    switch (OpenOnce(path, mode, file.fd_, file.existed_)) {
+      case Opened::kMissing:
+        return false;
+      case Opened::kOk:
+        break;
+    }
+    if (!TryLock(file.fd_, path)) {
+      CloseFd(file.fd_);
+      if (pause) {
+        pause(kRetryTicks);
+      } else {
+        DefaultPause(kRetryTicks);
+      }
+      continue;
+    }
+    if (!SameFile(file.fd_, path)) {
+      CloseFd(file.fd_);  // deleted or replaced while we waited: open the new one
+      continue;
+    }
+    try {
+      body(file);
+    } catch (const IoRestart&) {
+      file.Undo();
+      CloseFd(file.fd_);
+      if (++restarts > kMaxRestarts) Fail("giving up on", path, EIO);
+      continue;
+    } catch (...) {
+      file.Undo();
+      CloseFd(file.fd_);
+      throw;
+    }
+    const int err = CloseFd(file.fd_);
+    if (err == 0) return true;
+    if (err == EIO && ++restarts <= kMaxRestarts) continue;
+    Fail("cannot close", path, err);
+  }
+}
+
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string pattern = path + ".XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Fail("cannot create a temporary file for", path, errno);
+  auto abandon = [&](const char* what, int err) {
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    Fail(what, path, err);
+  };
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // Readers are other programs of the BBS: keep the old file's mode, else rw-rw-r--.
+  struct stat old{};
+  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0664);
+  std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (!WriteAt(fd, view, 0)) abandon("cannot write", errno);
+  if (::fsync(fd) != 0) abandon("cannot sync", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(pattern.c_str());
+    Fail("cannot close", path, err);
+  }
+  if (::rename(pattern.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(pattern.c_str());
+    Fail("cannot rename over", path, err);
+  }
+  // The rename itself reaches the disk with the directory.
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+bool ReadFileShared(const std::string& path, std::string& out) {
+  out.clear();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      Fail("cannot read", path, err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace game

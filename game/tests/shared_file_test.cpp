@@ -1,0 +1,203 @@
+#include "game/shared_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SharedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Faults() = FaultInjection{};
+    char tmpl[] = "/tmp/quintara_sf_XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    path_ = dir_ + "/quintara.dat";
+  }
+  void TearDown() override {
+    Faults() = FaultInjection{};
+    fs::remove_all(dir_);
+  }
+
+  std::string Contents() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void SetContents(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::span<const uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+  }
+  RetryPause CountingPause() {
+    return [this](int ticks) { pausedTicks_ += ticks, ++pauses_; };
+  }
+
+  std::string dir_, path_;
+  int pauses_ = 0, pausedTicks_ = 0;
+};
+
+TEST(RoundedRecordCountTest, NearestWholeNumberHalvesToEven) {
+  struct Case {
+    int64_t length;
+    int64_t count;
+  } cases[] = {{0, 0},   {131, 0}, {132, 0}, {133, 1}, {263, 1}, {264, 1},
+               {396, 2}, {400, 2}, {660, 2}, {661, 3}, {924, 4}, {-5, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundedRecordCount(c.length, 264), c.count) << c.length;
+  }
+}
+
+TEST_F(SharedFileTest, RefusedLockIsRetriedAfter36TicksEachTime) {
+  SetContents("x");
+  for (int refusals : {0, 1, 5}) {
+    pauses_ = pausedTicks_ = 0;
+    Faults().refuseOpens = refusals;
+    int runs = 0;
+    EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+                               [&](LockedFile&) { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(pauses_, refusals);
+    EXPECT_EQ(pausedTicks_, refusals * kRetryTicks);
+  }
+}
+
+TEST_F(SharedFileTest, AnotherHolderOfTheLockRefusesUsEvenInOneProcess) {
+  SetContents("x");
+  struct Refused {};
+  WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile&) {
+    EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist,
+                                [](int) { throw Refused{}; }, [](LockedFile&) {}),
+                 Refused);
+  });
+  // Released at the end of the sequence.
+  EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, [](int) { FAIL(); },
+                             [](LockedFile&) {}));
+}
+
+TEST_F(SharedFileTest, CreationAndExistence) {
+  bool ran = false;
+  EXPECT_FALSE(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+                              [&](LockedFile&) { ran = true; }));
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(fs::exists(path_));
+
+  bool existed = true;
+  EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMayCreate, CountingPause(),
+                             [&](LockedFile& f) { existed = f.Existed(); }));
+  EXPECT_FALSE(existed);
+  EXPECT_TRUE(fs::exists(path_));
+  WithLockedFile(path_, OpenMode::kMayCreate, CountingPause(),
+                 [&](LockedFile& f) { existed = f.Existed(); });
+  EXPECT_TRUE(existed);
+
+  WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [](LockedFile& f) { f.Delete(); });
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(SharedFileTest, RecordsAreReadWholeAndAppendedAtTheRoundedCount) {
+  // 1.5 records of 4 bytes: the count rounds to 2, record 2 is only half there.
+  SetContents("AAAABB");
+  WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile& f) {
+    std::array<uint8_t, 4> rec{};
+    EXPECT_EQ(f.RecordCount(4), 2);
+    EXPECT_TRUE(f.ReadRecord(1, rec));
+    EXPECT_EQ(std::string(rec.begin(), rec.end()), "AAAA");
+    EXPECT_FALSE(f.ReadRecord(2, rec));
+    EXPECT_FALSE(f.ReadRecord(0, rec));
+    f.AppendRecord(Bytes("CCCC"));  // at 2 x 4, past the half record
+    EXPECT_THROW(f.WriteRecord(5, Bytes("DDDD")), FileError);
+  });
+  EXPECT_EQ(Contents(), std::string("AAAABB\0\0CCCC", 12));
+}
+
+// Every kind of failed write leaves the file as it was: same length, every record
+// unchanged, and the caller told with FileError.
+TEST_F(SharedFileTest, FailedWritesLeaveTheFileAsItWas) {
+  const std::string original = "AAAABBBBCCCC";
+  struct Case {
+    const char* name;
+    int failWrites, shortWrites;
+    bool append;
+  } cases[] = {{"full disk in place", 1, 0, false},
+               {"short in place", 0, 1, false},
+               {"full disk appending", 1, 0, true},
+               {"short appending", 0, 1, true}};
+  for (const Case& c : cases) {
+    SetContents(original);
+    EXPECT_THROW(
+        WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+                       [&](LockedFile& f) {
+                         f.WriteRecord(1, Bytes("1111"));  // goes through, then undone
+                         Faults().failWrites = c.failWrites;
+                         Faults().shortWrites = c.shortWrites;
+                         if (c.append) {
+                           f.AppendRecord(Bytes("DDDD"));
+                         } else {
+                           f.WriteRecord(2, Bytes("XXXX"));
+                         }
+                       }),
+        FileError)
+        << c.name;
+    EXPECT_EQ(Contents(), original) << c.name;
+  }
+  SetContents(original);
+  Faults().shortWrites = 1;
+  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+                              [](LockedFile& f) { f.ReplaceAll("new text"); }),
+               FileError);
+  EXPECT_EQ(Contents(), original);
+}
+
+TEST_F(SharedFileTest, IoErrorRestartsTheWholeSequence) {
+  SetContents("AAAABBBB");
+  int runs = 0;
+  Faults().eioOnce = 1;
+  EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile& f) {
+    ++runs;
+    std::array<uint8_t, 4> rec{};
+    f.ReadRecord(1, rec);
+    rec[0] = static_cast<uint8_t>(rec[0] + 1);
+    f.WriteRecord(1, rec);
+  }));
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(Contents(), "BAAABBBB");  // applied once, by the second run
+
+  // A device that keeps failing: a bounded number of tries, then FileError, and
+  // what the tries wrote is undone.
+  runs = 0;
+  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+                              [&](LockedFile& f) {
+                                ++runs;
+                                f.WriteRecord(2, Bytes("ZZZZ"));
+                                Faults().eioOnce = 1;
+                                f.AppendText("tail");
+                              }),
+               FileError);
+  EXPECT_GT(runs, 1);
+  EXPECT_LT(runs, 20);
+  EXPECT_EQ(Contents(), "BAAABBBB");
+}
+
+TEST_F(SharedFileTest, AtomicReplacementLeavesNoTemporaryAndKeepsTheMode) {
+  SetContents("old");
+  ::chmod(path_.c_str(), 0640);
+  ReplaceFileAtomically(path_, "new content");
+  std::string read;
+  EXPECT_TRUE(ReadFileShared(path_, read));
+  EXPECT_EQ(read, "new content");
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+  EXPECT_FALSE(ReadFileShared(dir_ + "/missing", read));
+}
+
+}  // namespace
+}  // namespace game

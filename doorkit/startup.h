@@ -12,7 +12,8 @@ namespace doorkit {
 
 struct ConfigItems {
   std::string nodeId;
-  std::string dropFilePath;  // upper-cased, IRQ split off
+  std::string dropFilePath;  // upper-cased, IRQ split off: decides the layout
+  std::string dropFileAsWritten;  // the same path as the sysop wrote it: opened
   std::string unused3, unused4, unused5;
   std::string winsBulletinAnsi;
   std::string winsBulletinAscii;
@@ -41,6 +42,17 @@ enum class Program { kQuintara, kPcquin };
 
 // Items 1-12 from the file's text. Never fails: missing items stay empty / 0.
 ConfigItems ParseConfig(std::string_view text);
+// The decimal number at the start of `text` (leading blanks skipped, optional
+// sign, digits, optional fraction), read up to the first character that cannot
+// continue it; 0 when there is none.
+double DecimalNumber(std::string_view text);
+// DecimalNumber read up to the first character that cannot continue it
+// (leading blanks skipped), rounded to the nearest integer (halves to even) and
+// held to 16 bits. Text without a leading number gives 0.
+int16_t DecimalValue(std::string_view text);
+// Item 2 split into path and IRQ: only a trailing "/<number>" after a path whose
+// last name is a drop-file layout's is an IRQ, since Linux paths contain "/".
+void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq);
 // -1 when no row matches; the last matching row wins.
 int16_t DecideDropType(std::string_view upperPath);
 // The reader of `dropType` over the file's bytes. Empty optional with `error` set

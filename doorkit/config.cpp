@@ -1,0 +1,172 @@
+// The configuration file: twelve items, read the way the door's BASIC ancestors
+// read them with INPUT #, so files written for the DOS door still work.
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "doorkit/startup.h"
+
+namespace doorkit {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Lines end at LF; a CR just before it goes; a last line without an end counts.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = next;
+  }
+  return lines;
+}
+
+// The items of one line: each ends at a comma or the line's end, leading blanks
+// are skipped, and a quoted item runs to its closing quote (commas included);
+// whatever follows a closing quote up to the next comma is dropped.
+void AppendItems(std::string_view line, std::vector<std::string>& items) {
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    std::string item;
+    if (i < line.size() && line[i] == '"') {
+      size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) close = line.size();
+      item = line.substr(i + 1, close - i - 1);
+      i = close;
+      size_t comma = line.find(',', i);
+      i = comma == std::string_view::npos ? line.size() : comma;
+    } else {
+      size_t comma = line.find(',', i);
+      size_t end = comma == std::string_view::npos ? line.size() : comma;
+      item = line.substr(i, end - i);
+      while (!item.empty() && IsBlank(item.back())) item.pop_back();
+      i = end;
+    }
+    items.push_back(std::move(item));
+    if (i >= line.size()) return;
+    ++i;  // the comma
+  }
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// True when the last name of `upperPath` is one the drop-file layouts use.
+bool NamesDropFile(std::string_view upperPath) {
+  size_t slash = upperPath.find_last_of("/\\:");
+  std::string_view name =
+      slash == std::string_view::npos ? upperPath : upperPath.substr(slash + 1);
+  if (name.starts_with("DORINFO") && name.ends_with(".DEF")) return true;
+  for (std::string_view layout : {"DOOR.SYS", "INFO.BBS", "SFDOORS.DAT", "CHAIN.TXT",
+                                  "PCBOARD.SYS", "DOBBS.BAT"}) {
+    if (EndsWith(name, layout)) return true;
+  }
+  return false;
+}
+
+// Digits with at most one decimal point and at least one digit, blanks around.
+bool IsPlainNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  size_t end = text.size();
+  while (end > i && IsBlank(text[end - 1])) --end;
+  bool digit = false, point = false;
+  for (; i < end; ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+      digit = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
+double DecimalNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  double value = 0;
+  bool any = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    any = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      value += (text[i] - '0') * scale;
+      scale /= 10;
+      any = true;
+    }
+  }
+  if (!any || !std::isfinite(value)) return 0;
+  return negative ? -value : value;
+}
+
+int16_t DecimalValue(std::string_view text) {
+  double rounded = std::nearbyint(DecimalNumber(text));
+  if (rounded > 32767) return 32767;
+  if (rounded < -32768) return -32768;
+  return static_cast<int16_t>(rounded);
+}
+
+void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
+  path = std::string(item);
+  irq = 0;
+  size_t slash = item.rfind('/');
+  if (slash == std::string_view::npos) return;
+  std::string_view before = item.substr(0, slash);
+  std::string_view after = item.substr(slash + 1);
+  if (!IsPlainNumber(after) || !NamesDropFile(Upper(before))) return;
+  path = std::string(before);
+  irq = DecimalValue(after);
+}
+
+ConfigItems ParseConfig(std::string_view text) {
+  std::vector<std::string> items;
+  for (std::string_view line : Lines(text)) {
+    AppendItems(line, items);
+    if (items.size() >= 12) break;
+  }
+  items.resize(12);
+
+  ConfigItems c;
+  c.nodeId = items[0];
+  SplitDropFileItem(items[1], c.dropFileAsWritten, c.irqOverride);
+  c.dropFilePath = Upper(c.dropFileAsWritten);
+  c.unused3 = items[2];
+  c.unused4 = items[3];
+  c.unused5 = items[4];
+  c.winsBulletinAnsi = items[5];
+  c.winsBulletinAscii = items[6];
+  c.fameBulletinAnsi = items[7];
+  c.fameBulletinAscii = items[8];
+  c.gamesPerPerson = DecimalValue(items[9]);
+  c.forfeitDays = DecimalValue(items[10]);
+  c.fameWins = DecimalValue(items[11]);
+  return c;
+}
+
+}  // namespace doorkit

@@ -1,0 +1,202 @@
+// The eight drop-file layouts the BBS packages write, and the choice among them.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "doorkit/startup.h"
+
+namespace doorkit {
+
+namespace {
+
+// Lines end at LF with a CR just before it removed; a last line without an end
+// counts. Trailing blanks and NULs (fixed-size buffers written out whole) go.
+std::vector<std::string> Lines(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(TrimRight(line));
+    start = next;
+  }
+  return lines;
+}
+
+std::string LastChar(const std::string& line) {
+  return line.empty() ? std::string() : line.substr(line.size() - 1);
+}
+
+struct Layout {
+  const char* name;
+  int lastLine;          // the last line the reader reads
+  const char* lastWhat;  // what that line holds, for the error text
+};
+
+// Index = DropType.
+constexpr Layout kLayouts[] = {
+    {"", 0, ""},
+    {"DORINFO*.DEF", 12, "minutes left"},
+    {"DOOR.SYS", 20, "graphics"},
+    {"INFO.BBS", 9, "end of the caller's data"},
+    {"CALLINFO.BBS", 29, "port"},
+    {"SFDOORS.DAT", 11, "end of the caller's data"},
+    {"CHAIN.TXT", 29, "end of the caller's data"},
+    {"PCBOARD.SYS", 0, ""},
+    {"DOBBS.BAT", 1, "speed and port"},
+};
+
+constexpr size_t kPcboardBlock = 127;
+
+std::string ShortFileError(const Layout& layout, size_t linesRead) {
+  std::string text = layout.name;
+  text += linesRead == 0 ? " is empty" : " ends at line " + NumText(static_cast<int32_t>(linesRead));
+  text += "; line " + NumText(layout.lastLine) + " (" + layout.lastWhat + ") is missing";
+  return text;
+}
+
+void ReadDorinfo(const std::vector<std::string>& l, CallerInfo& c) {
+  c.portText = LastChar(l[3]);
+  c.baudText = l[4];
+  c.userName = l[6] + " " + l[7];
+  c.graphicsText = l[9];
+  c.securityText = l[10];
+  c.minutesText = l[11];
+}
+
+void ReadDoorSys(const std::vector<std::string>& l, CallerInfo& c) {
+  c.portText = l[0].size() >= 4 ? l[0].substr(3, 1) : std::string();
+  c.baudText = l[1] + " Baud";
+  c.userName = l[9];
+  c.location = l[10];
+  c.securityText = l[14];
+  c.minutesText = l[18];
+  c.graphicsText = l[19] == "GR" || l[19] == "RIP" ? "1" : "";
+}
+
+void ReadInfoBbs(const std::vector<std::string>& l, CallerInfo& c) {
+  c.userName = l[0];
+  c.baudText = l[1];
+  c.portText = l[2];
+  c.securityText = l[3];
+  if (l[4] == "TRUE") c.portText = "0";
+  c.minutesText = l[6];
+  c.graphicsText = l[7] == "TRUE" ? "1" : "";
+}
+
+void ReadCallinfo(const std::vector<std::string>& l, CallerInfo& c) {
+  c.userName = l[0];
+  switch (DecimalValue(l[1])) {
+    case 1: c.baudText = "300 Baud"; break;
+    case 2: c.baudText = "1200 Baud"; break;
+    case 3: c.baudText = "9600 Baud"; break;
+    case 4: c.baudText = "2400 Baud"; break;
+    default: c.baudText = NumText(DecimalValue(l[1]));
+  }
+  c.minutesText = l[4];
+  c.graphicsText = l[5] == "MONO" ? "" : "1";
+  c.portText = LastChar(l[28]);
+  if (l[27] == "LOCAL") c.portText = "0";
+}
+
+void ReadSfdoors(const std::vector<std::string>& l, CallerInfo& c) {
+  c.userName = l[1];
+  c.baudText = l[4] + " Baud";
+  c.portText = l[5];
+  c.minutesText = l[6];
+  c.graphicsText = l[9] == "TRUE" ? "1" : "";
+}
+
+void ReadChainTxt(const std::vector<std::string>& l, CallerInfo& c) {
+  c.userName = l[2];
+  c.securityText = l[10];
+  c.graphicsText = l[13];
+  // Seconds left to whole minutes, toward zero, held to what a 32-bit count holds.
+  double minutes = std::trunc(DecimalNumber(l[15]) / 60);
+  if (minutes > 2147483647.0) minutes = 2147483647.0;
+  if (minutes < -2147483647.0) minutes = -2147483647.0;
+  c.minutesText = SignedNumText(static_cast<int32_t>(minutes));
+  c.baudText = l[19];
+  c.portText = l[20];
+}
+
+void ReadDobbs(const std::vector<std::string>& l, CallerInfo& c) {
+  std::array<std::string, 16> pieces;
+  int count = 3;
+  SplitText(l[0], pieces, count, ' ');
+  c.baudText = count >= 2 ? pieces[2] : "";
+  c.portText = count >= 3 ? pieces[3] : "";
+  c.userName = "Unknown";
+  c.location.clear();
+  c.graphicsText = "1";
+  c.minutesText = "180";
+  c.securityText = "32768";
+}
+
+std::optional<CallerInfo> ReadPcboard(std::string_view bytes, std::string* error) {
+  if (bytes.size() < kPcboardBlock) {
+    if (error) {
+      *error = "PCBOARD.SYS is " + NumText(static_cast<int32_t>(bytes.size())) +
+               " bytes long; byte 127 (port) of its 127-byte block is missing";
+    }
+    return std::nullopt;
+  }
+  CallerInfo c;
+  c.graphicsText = bytes[11] == 'Y' ? "1" : "";
+  c.baudText = TrimRight(bytes.substr(18, 5));
+  c.userName = TrimRight(bytes.substr(84, 25));
+  auto lo = static_cast<uint8_t>(bytes[109]);
+  auto hi = static_cast<uint8_t>(bytes[110]);
+  c.minutesText = NumText(static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8))));
+  c.portText = std::string(1, bytes[125]);
+  return c;
+}
+
+}  // namespace
+
+int16_t DecideDropType(std::string_view upperPath) {
+  auto has = [&](std::string_view part) { return upperPath.find(part) != std::string_view::npos; };
+  int16_t type = -1;
+  if (has("DORINFO")) type = 1;
+  if (has("DOOR.SYS")) type = 2;
+  if (upperPath.ends_with("INFO.BBS")) type = 3;
+  if (has("CALLINF")) type = 4;
+  if (has("SF") && has(".DAT")) type = 5;
+  if (has("CHAIN.TXT")) type = 6;
+  if (has("PCBOARD")) type = 7;
+  if (has("DOBBS.BAT")) type = 8;
+  return type;
+}
+
+std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
+                                       std::string* error) {
+  if (dropType < 1 || dropType > 8) {
+    if (error) *error = "drop-file type " + NumText(dropType) + " is not known";
+    return std::nullopt;
+  }
+  if (dropType == 7) return ReadPcboard(bytes, error);
+
+  const Layout& layout = kLayouts[dropType];
+  std::vector<std::string> lines = Lines(bytes);
+  if (lines.size() < static_cast<size_t>(layout.lastLine)) {
+    if (error) *error = ShortFileError(layout, lines.size());
+    return std::nullopt;
+  }
+  CallerInfo c;
+  switch (dropType) {
+    case 1: ReadDorinfo(lines, c); break;
+    case 2: ReadDoorSys(lines, c); break;
+    case 3: ReadInfoBbs(lines, c); break;
+    case 4: ReadCallinfo(lines, c); break;
+    case 5: ReadSfdoors(lines, c); break;
+    case 6: ReadChainTxt(lines, c); break;
+    case 8: ReadDobbs(lines, c); break;
+  }
+  return c;
+}
+
+}  // namespace doorkit

@@ -16,6 +16,14 @@ std::string BuildMessageLine(std::string_view senderName, std::string_view messa
 // The first item of a text the way quoted text files are read.
 std::string ReadQuotedItem(std::string_view text);
 
+// A message file split for a take: the first line that holds anything (its CR LF
+// or LF removed) and the bytes after it. No line when only blank lines are left.
+struct FirstMessage {
+  std::optional<std::string> line;
+  std::string_view rest;
+};
+FirstMessage SplitFirstMessage(std::string_view content);
+
 void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause);
 // The first waiting message, removed from the file (the file deleted when it was
 // the last); the others stay for later takes. Empty when no file exists.

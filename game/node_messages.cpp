@@ -1,0 +1,94 @@
+#include "game/node_messages.h"
+
+namespace game {
+
+namespace {
+
+// The line is one quoted item: a double quote would end it early (and drop the
+// colour reset behind it), a CR or LF would split it. Neither can be typed, but
+// the sender's name comes from the drop file.
+std::string LineSafe(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '"') c = '\'';
+    else if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId) {
+  std::string path = programDir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += nodeId;
+  path += "node.msg";
+  return path;
+}
+
+std::string BuildMessageLine(std::string_view senderName, std::string_view message) {
+  std::string sender = LineSafe(senderName);
+  for (char& c : sender) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return "\"" + sender + ": \x1b[0;30;42m " + LineSafe(message) +
+         " \x1b[40m\x1b[1;33m  <ENTER>\"\r\n";
+}
+
+std::string ReadQuotedItem(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  text.remove_prefix(i);
+  if (!text.empty() && text.front() == '"') {
+    text.remove_prefix(1);
+    return std::string(text.substr(0, text.find_first_of("\"\r\n")));
+  }
+  return std::string(text.substr(0, text.find_first_of(",\r\n")));
+}
+
+FirstMessage SplitFirstMessage(std::string_view content) {
+  while (!content.empty()) {
+    size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    content = end == std::string_view::npos ? std::string_view{} : content.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) return {std::string(line), content};
+  }
+  return {std::nullopt, {}};
+}
+
+void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause) {
+  WithLockedFile(path, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+    // A file whose last line has no end would swallow this message into it.
+    std::string text;
+    if (f.Size() > 0) {
+      std::string old = f.ReadAll();
+      if (old.back() != '\n') text = "\r\n";
+    }
+    text += line;
+    f.AppendText(text);
+  });
+}
+
+std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause) {
+  std::optional<std::string> taken;
+  WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+    taken.reset();
+    const std::string content = f.ReadAll();
+    FirstMessage first = SplitFirstMessage(content);
+    // Later messages stay for the next takes; the file goes with the last one.
+    if (first.rest.find_first_not_of("\r\n") == std::string_view::npos) {
+      f.Delete();
+    } else {
+      f.ReplaceAll(first.rest);
+    }
+    if (first.line) taken = ReadQuotedItem(*first.line);
+  });
+  return taken;
+}
+
+void DropNodeMessages(const std::string& path, const RetryPause& pause) {
+  WithLockedFile(path, OpenMode::kMustExist, pause, [](LockedFile& f) { f.Delete(); });
+}
+
+}  // namespace game

@@ -1,0 +1,161 @@
+#include "game/scores.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "doorkit/door.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kNameWidth = 20;
+constexpr int kDateWidth = 10;
+
+void PutText(uint8_t* out, std::string_view text, int width) {
+  for (int i = 0; i < width; ++i) {
+    out[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
+  }
+}
+
+std::string GetText(const uint8_t* in, int width) {
+  return std::string(reinterpret_cast<const char*>(in), static_cast<size_t>(width));
+}
+
+// Names are compared as the record stores them: cut to the field, trailing
+// blanks removed, case counting.
+std::string StoredName(std::string_view name) {
+  return doorkit::TrimRight(name.substr(0, std::min<size_t>(name.size(), kNameWidth)));
+}
+
+std::string WithSlash(const std::string& dir) {
+  return dir.empty() || dir.back() == '/' ? dir : dir + '/';
+}
+
+void RemoveIfPresent(const std::string& path) {
+  if (!path.empty()) std::remove(path.c_str());
+}
+
+}  // namespace
+
+std::array<uint8_t, kScoreRecordSize> EncodeScore(const ScoreRecord& r) {
+  std::array<uint8_t, kScoreRecordSize> out{};
+  PutText(&out[0], r.name, kNameWidth);
+  auto w = static_cast<uint16_t>(r.wins);
+  out[20] = static_cast<uint8_t>(w & 0xff);
+  out[21] = static_cast<uint8_t>(w >> 8);
+  return out;
+}
+
+ScoreRecord DecodeScore(std::span<const uint8_t, kScoreRecordSize> bytes) {
+  ScoreRecord r;
+  r.name = GetText(&bytes[0], kNameWidth);
+  r.wins = static_cast<int16_t>(static_cast<uint16_t>(bytes[20] | (bytes[21] << 8)));
+  return r;
+}
+
+std::array<uint8_t, kFameRecordSize> EncodeFame(const FameRecord& r) {
+  std::array<uint8_t, kFameRecordSize> out{};
+  PutText(&out[0], r.name, kNameWidth);
+  PutText(&out[20], r.date, kDateWidth);
+  return out;
+}
+
+FameRecord DecodeFame(std::span<const uint8_t, kFameRecordSize> bytes) {
+  return {GetText(&bytes[0], kNameWidth), GetText(&bytes[20], kDateWidth)};
+}
+
+ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
+                          std::string winsAscii, std::string fameAnsi,
+                          std::string fameAscii) {
+  const std::string dir = WithSlash(programDir);
+  ScorePaths p;
+  p.scoreFile = dir + "quintara.sco";
+  p.fameFile = dir + "hofsco.dat";
+  p.winsAnsi = std::move(winsAnsi);
+  p.winsAscii = std::move(winsAscii);
+  p.oneAns = dir + "1.ans";
+  p.fameAnsi = std::move(fameAnsi);
+  p.fameAscii = std::move(fameAscii);
+  p.twoAns = dir + "2.ans";
+  return p;
+}
+
+bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
+            const RetryPause& pause) {
+  const std::string name = StoredName(winner);
+  bool reached = false;
+  WithLockedFile(paths.scoreFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+    reached = false;
+    std::array<uint8_t, kScoreRecordSize> buf{};
+    const int64_t count = f.RecordCount(kScoreRecordSize);
+    for (int64_t n = 1; n <= count; ++n) {
+      if (!f.ReadRecord(n, buf)) break;
+      ScoreRecord r = DecodeScore(buf);
+      if (doorkit::TrimRight(r.name) != name) continue;
+      const int wins = std::min<int>(r.wins + 1, INT16_MAX);
+      if (wins >= fameWins) {
+        // The period ends here, under the lock: a win that another node adds
+        // from now on opens a new file and counts in the next period.
+        reached = true;
+        f.Delete();
+        return;
+      }
+      r.wins = static_cast<int16_t>(wins);
+      f.WriteRecord(n, EncodeScore(r));
+      return;
+    }
+    // A first win of the period never reaches the threshold.
+    f.AppendRecord(EncodeScore({name, 1}));
+  });
+  return reached;
+}
+
+void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
+                     std::string_view today, const RetryPause& pause) {
+  // The score file went with the winning AddWin. Deleting it again here would
+  // throw away wins that other nodes have already added to the new period.
+  for (const std::string* p : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns,
+                               &paths.fameAnsi, &paths.fameAscii, &paths.twoAns}) {
+    RemoveIfPresent(*p);
+  }
+
+  const auto record = EncodeFame({StoredName(winner), std::string(today)});
+  // Readers take no lock, so the file is replaced whole. Writers still lock the
+  // old file among themselves, so two quick resets cannot drop each other's entry
+  // (the lock follows the path: a writer that waited finds the new file).
+  WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+    std::string content = f.ReadAll();
+    content.resize(static_cast<size_t>(f.RecordCount(kFameRecordSize)) * kFameRecordSize, ' ');
+    content.append(reinterpret_cast<const char*>(record.data()), record.size());
+    ReplaceFileAtomically(paths.fameFile, content);
+  });
+}
+
+std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause) {
+  std::vector<ScoreRecord> out;
+  WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+    out.clear();
+    std::array<uint8_t, kScoreRecordSize> buf{};
+    const int64_t count = f.RecordCount(kScoreRecordSize);
+    for (int64_t n = 1; n <= count; ++n) {
+      if (!f.ReadRecord(n, buf)) break;
+      out.push_back(DecodeScore(buf));
+    }
+  });
+  return out;
+}
+
+std::vector<FameRecord> ReadFame(const std::string& path) {
+  std::vector<FameRecord> out;
+  std::string content;
+  if (!ReadFileShared(path, content)) return out;
+  for (size_t at = 0; at + kFameRecordSize <= content.size(); at += kFameRecordSize) {
+    std::array<uint8_t, kFameRecordSize> buf{};
+    std::copy_n(content.begin() + static_cast<ptrdiff_t>(at), kFameRecordSize, buf.begin());
+    out.push_back(DecodeFame(buf));
+  }
+  return out;
+}
+
+}  // namespace game

@@ -1,0 +1,168 @@
+#include "screens/bulletins.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "doorkit/door.h"
+#include "game/shared_file.h"
+
+namespace screens {
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+
+std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// Exactly `width` characters: padded with blanks or cut.
+std::string Field(std::string_view text, int width) {
+  std::string out(text.substr(0, std::min<size_t>(text.size(), width)));
+  out.resize(static_cast<size_t>(width), ' ');
+  return out;
+}
+
+// The wins column: right-aligned in three characters, then four blanks before the
+// border. Wider counts (100 and more) eat into those blanks, so the right border
+// stays in its column for every 16-bit count.
+std::string WinsColumn(int wins) {
+  std::string digits = doorkit::NumText(wins);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+  const int after = std::max(1, 7 - static_cast<int>(digits.size()));
+  return digits + Repeat(' ', after);
+}
+
+struct Table {
+  bool ansi;
+  int rightWidth;  // 9 for wins, 13 for dates
+
+  std::string Border(char left, char mid, char right, bool first) const {
+    std::string s = ansi ? (first ? "\x1b[21C\x1b[0;32m" : "\x1b[21C") : Repeat(' ', 17);
+    return s + left + Repeat('\xc4', 27) + mid + Repeat('\xc4', rightWidth) + right;
+  }
+};
+
+void Add(std::string& out, std::string_view line) {
+  out += line;
+  out += kCrLf;
+}
+
+void AddTop(std::string& out, bool ansi, std::string_view ansiTitle,
+            std::string_view plainTitle) {
+  if (ansi) {
+    Add(out, "\x1b[?7h\x1b[40m\x1b[2J\x1b[2C\x1b[0;1;41m " + Repeat('\xc4', 31) +
+                 " QUINTARA v1.0 " + Repeat('\xc4', 28) + " \x1b[40m");
+  } else {
+    Add(out, " " + Repeat('\xc4', 31) + " QUINTARA v1.0 " + Repeat('\xc4', 28) + " ");
+  }
+  Add(out, " ");
+  Add(out, " ");
+  Add(out, ansi ? ansiTitle : plainTitle);
+}
+
+}  // namespace
+
+std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fameWins,
+                           BulletinForm form) {
+  const bool ansi = form != BulletinForm::kPlain;
+  const Table t{ansi, 9};
+  std::string out;
+  AddTop(out, ansi, "\x1b[34CCURRENT WINS", Repeat(' ', 32) + "CURRENT WINS");
+  Add(out, t.Border('\xda', '\xc2', '\xbf', true));
+  Add(out, ansi ? "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3  \x1b[1;36mWINS   "
+                  "\x1b[0;32m\xb3"
+                : "                 \xb3           PLAYER          \xb3  WINS   \xb3");
+  Add(out, t.Border('\xc3', '\xc5', '\xb4', false));
+  for (const game::ScoreRecord& r : records) {
+    const std::string name = Field(r.name, 20);
+    const std::string wins = WinsColumn(r.wins);
+    if (ansi) {
+      Add(out, "\x1b[21C\xb3  \x1b[35m" + name + "    \x1b[32m\xc4\xc5\xc4 \x1b[35m" + wins +
+                   "\x1b[32m\xb3");
+    } else {
+      Add(out, Repeat(' ', 17) + "\xb3  " + name + "    \xc4\xc5\xc4 " + wins + "\xb3");
+    }
+  }
+  Add(out, t.Border('\xc0', '\xc1', '\xd9', false));
+  Add(out, " ");
+  const std::string threshold = doorkit::SignedNumText(fameWins);
+  if (ansi) {
+    Add(out, "  \x1b[1;31mScorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
+                 threshold + " Wins.\x1b[0m");
+  } else {
+    Add(out, "  Scorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
+                 threshold + " Wins.");
+  }
+  if (form == BulletinForm::kAnsiWithPrompt) {
+    Add(out, " ");
+    Add(out, Repeat(' ', 29) + "Press Any Key To Continue");
+  }
+  return out;
+}
+
+std::string FameScreenText(const std::vector<game::FameRecord>& records, BulletinForm form) {
+  const bool ansi = form != BulletinForm::kPlain;
+  const Table t{ansi, 13};
+  std::string out;
+  AddTop(out, ansi, "\x1b[35CHALL OF FAME", Repeat(' ', 33) + "HALL OF FAME");
+  Add(out, t.Border('\xda', '\xc2', '\xbf', true));
+  Add(out, ansi ? "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3    \x1b[1;36mDATE     "
+                  "\x1b[0;32m\xb3"
+                : "                 \xb3           PLAYER          \xb3     DATE    \xb3");
+  Add(out, t.Border('\xc3', '\xc5', '\xb4', false));
+  for (const game::FameRecord& r : records) {
+    const std::string name = Field(r.name, 20);
+    const std::string date = Field(r.date, 10);
+    if (ansi) {
+      Add(out, "\x1b[21C\xb3  \x1b[35m" + name + "    \x1b[32m\xc4\xc5\xc4 \x1b[35m" + date +
+                   " \x1b[32m\xb3");
+    } else {
+      Add(out, Repeat(' ', 17) + "\xb3  " + name + "    \xc4\xc5\xc4 " + date + " \xb3");
+    }
+  }
+  Add(out, t.Border('\xc0', '\xc1', '\xd9', false));
+  Add(out, " ");
+  if (form == BulletinForm::kAnsiWithPrompt) {
+    Add(out, " ");
+    Add(out, " ");
+    Add(out, Repeat(' ', 30) + "Press Any Key To Continue");
+  }
+  return out;
+}
+
+namespace {
+
+// The BBS shows these files without a lock, so each is replaced whole. A path the
+// sysop configured that cannot be written is skipped: the game goes on, and the
+// other screens are still written.
+void WriteScreen(const std::string& path, const std::string& text) {
+  if (path.empty()) return;
+  try {
+    game::ReplaceFileAtomically(path, text);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+void WriteWinsScreens(const game::ScorePaths& paths, int fameWins,
+                      const game::RetryPause& pause) {
+  std::vector<game::ScoreRecord> records;
+  try {
+    records = game::ReadScores(paths.scoreFile, pause);
+  } catch (const game::FileError&) {
+    // Better the last good screens than a table emptied by a read error.
+    return;
+  }
+  WriteScreen(paths.winsAnsi, WinsScreenText(records, fameWins, BulletinForm::kAnsi));
+  WriteScreen(paths.oneAns, WinsScreenText(records, fameWins, BulletinForm::kAnsiWithPrompt));
+  WriteScreen(paths.winsAscii, WinsScreenText(records, fameWins, BulletinForm::kPlain));
+}
+
+void WriteFameScreens(const game::ScorePaths& paths) {
+  const std::vector<game::FameRecord> records = game::ReadFame(paths.fameFile);
+  WriteScreen(paths.fameAnsi, FameScreenText(records, BulletinForm::kAnsi));
+  WriteScreen(paths.twoAns, FameScreenText(records, BulletinForm::kAnsiWithPrompt));
+  WriteScreen(paths.fameAscii, FameScreenText(records, BulletinForm::kPlain));
+}
+
+}  // namespace screens

@@ -1,0 +1,197 @@
+// The main menu's C, J and T: creating, joining and choosing games.
+#include <string>
+
+#include "doorkit/door.h"
+#include "lobby/numbers.h"
+#include "lobby/session.h"
+
+namespace lobby {
+
+namespace {
+
+constexpr const char* kPressAnyKey = "Press any key to continue";
+
+std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+std::string GameNumberText(int64_t n) { return doorkit::SignedNumText(static_cast<int32_t>(n)); }
+
+// The refusal of C and J for a caller already in his number of games.
+void TooManyGames(doorkit::Door& d) {
+  WriteCentred(d, 15, 14, 0, "Sorry, you are already involved in the maximum number of games.");
+  WriteCentred(d, 17, 13, 0, kPressAnyKey);
+  d.WaitKey();
+}
+
+// Waits for one key of the menu's kind: carrier checked between polls.
+std::string NextKey(doorkit::Door& d) {
+  for (;;) {
+    if (d.CarrierLost()) d.CarrierLostExit();
+    std::string key = PollKey(d);
+    if (!key.empty()) return key;
+  }
+}
+
+// A join message on rows 20-21, a key, and the rows cleared again.
+void JoinNotice(doorkit::Door& d, const std::string& text) {
+  WriteCentred(d, 20, 15, 0, text);
+  WriteCentred(d, 21, 13, 0, kPressAnyKey);
+  d.WaitKey();
+  WriteAt(d, 20, 1, 7, 0, Spaces(68));
+  WriteAt(d, 21, 1, 7, 0, Spaces(70));
+}
+
+enum class JoinResult { kNotValid, kAlreadyIn, kJoined, kStarted };
+
+JoinResult TakeSeat(Session& s, int64_t number, const std::string& today) {
+  JoinResult result = JoinResult::kNotValid;
+  s.games.Update(number, [&](game::GameRecord& r) {
+    if (!game::IsWaiting(r)) {
+      result = JoinResult::kNotValid;
+      return false;
+    }
+    if (game::SeatOf(r, s.storedName) != 0) {
+      result = JoinResult::kAlreadyIn;
+      return false;
+    }
+    const std::string seat = game::Field(s.storedName, 20);
+    if (game::Trimmed(r.player2) == "OPEN") {
+      r.player2 = seat;
+    } else if (game::Trimmed(r.player3) == "OPEN") {
+      r.player3 = seat;
+    }
+    bool full = game::Trimmed(r.player2) != "OPEN" && game::Trimmed(r.player3) != "OPEN";
+    if (full) {
+      r.status = game::Field(today, 10);
+      r.playerCount = 0;
+      r.turnName = r.player1;
+    }
+    result = full ? JoinResult::kStarted : JoinResult::kJoined;
+    return true;
+  });
+  return result;
+}
+
+// Lists the waiting games from row 3; returns the number of records.
+int64_t ListWaitingGames(Session& s) {
+  doorkit::Door& d = s.door;
+  WriteAt(d, 2, 1, 15, 4, "  NO.  Player 1          Player 2          Player 3     ");
+  std::vector<game::GameRecord> records = s.games.ReadAll();
+  int row = 3;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const game::GameRecord& r = records[i];
+    if (!game::IsWaiting(r)) continue;
+    // Rows below 17 belong to the prompt; more games than fit stay joinable.
+    if (row > 17) break;
+    const int fg = (row - 3) % 2 == 0 ? 12 : 3;
+    WriteAt(d, row, 2, fg, 0, GameNumberText(static_cast<int64_t>(i + 1)));
+    WriteAt(d, row, 8, fg, 0, game::Trimmed(r.player1));
+    WriteAt(d, row, 26, fg, 0, game::Trimmed(r.player2));
+    if (!game::IsTwoPlayer(r)) WriteAt(d, row, 44, fg, 0, game::Trimmed(r.player3));
+    ++row;
+  }
+  return static_cast<int64_t>(records.size());
+}
+
+}  // namespace
+
+MenuEntry CreateGame(Session& s) {
+  doorkit::Door& d = s.door;
+  d.ClearScreen();
+  if (s.stats.waitingCount >= game::kMaxWaitingGames) {
+    WriteCentred(d, 13, 14, 0, "There Can Be Only 15 In-Active Games At One Time");
+    WriteCentred(d, 14, 11, 0, "Please Join An Existing Game Needing Players");
+    WriteCentred(d, 16, 13, 0, kPressAnyKey);
+    d.WaitKey();
+    return MenuEntry::kMenuScreen;
+  }
+  if (s.stats.free <= 0) {
+    TooManyGames(d);
+    return MenuEntry::kMenuScreen;
+  }
+  WriteCentred(d, 5, 15, 0, "Do you want to create a 2, or 3 player game?  Press ENTER to Abort");
+  int players = 0;
+  while (players == 0) {
+    std::string key = NextKey(d);
+    if (key[0] == '\r') return MenuEntry::kStatistics;
+    if (key[0] == '2') players = 2;
+    if (key[0] == '3') players = 3;
+  }
+  const int64_t number = s.games.Create(game::NewGame(s.storedName, players));
+  WriteCentred(d, 7, 11, 0, "Game Number " + GameNumberText(number) + " created.");
+  WriteCentred(d, 9, 13, 0, kPressAnyKey);
+  d.WaitKey();
+  return MenuEntry::kStatistics;
+}
+
+MenuEntry JoinGame(Session& s) {
+  doorkit::Door& d = s.door;
+  for (;;) {
+    d.ClearScreen();
+    if (s.stats.free <= 0) {
+      TooManyGames(d);
+      return MenuEntry::kMenuScreen;
+    }
+    if (!s.games.Exists()) {
+      WriteCentred(d, 15, 14, 0, "Sorry, there are no games waiting for players now.");
+      WriteCentred(d, 16, 11, 0, "You might consider starting a few");
+      WriteCentred(d, 18, 13, 0, kPressAnyKey);
+      d.WaitKey();
+      return MenuEntry::kMenuScreen;
+    }
+    const int64_t records = ListWaitingGames(s);
+    bool joined = false;
+    while (!joined) {
+      std::string typed;
+      d.GotoXY(18, 1);
+      d.SetColor(14, 0);
+      d.InputLine("Which Game Number Would You Like To Join?  Press ENTER to Abort > ",
+                  typed, 14, 4, 3);
+      if (typed.empty()) return MenuEntry::kStatistics;
+      const int64_t number = ReadNumber(typed);
+      if (number < 1 || number > records) continue;
+      switch (TakeSeat(s, number, d.TheClock().Date())) {
+        case JoinResult::kNotValid:
+          JoinNotice(d, "Game Number " + GameNumberText(number) +
+                            " is not a valid selection. Please try again.");
+          break;
+        case JoinResult::kAlreadyIn:
+          JoinNotice(d, "You are already in game number " + GameNumberText(number) +
+                            " . Please try again.");
+          break;
+        case JoinResult::kJoined:
+          JoinNotice(d, "You Are Now In Game Number " + GameNumberText(number) + ".");
+          joined = true;
+          break;
+        case JoinResult::kStarted:
+          JoinNotice(d, "Game Number " + GameNumberText(number) + " Now Ready To Play");
+          joined = true;
+          break;
+      }
+    }
+  }
+}
+
+MenuEntry ChooseGame(Session& s) {
+  doorkit::Door& d = s.door;
+  for (;;) {
+    std::string typed;
+    d.GotoXY(23, 16);
+    d.SetColor(11, 0);
+    d.InputLine("Enter which game?  Press ENTER to Abort > ", typed, 14, 4, 3);
+    if (typed.empty()) return MenuEntry::kMenuScreen;
+    const int64_t number = ReadNumber(typed);
+    if (number < 1) continue;
+    std::optional<game::GameRecord> record = s.games.Read(number);
+    if (!record) continue;
+    if (game::SeatOf(*record, s.storedName) == 0 || game::IsOver(*record)) {
+      WriteAt(d, 23, 16, 14, 0, Spaces(52));
+      WriteAt(d, 23, 16, 14, 0,
+              "Sorry, you are not playing in game " + GameNumberText(number) + ".");
+      d.DelayTicks(36);
+      return MenuEntry::kPrompt;
+    }
+    return PlayGame(s, number, *record);
+  }
+}
+
+}  // namespace lobby

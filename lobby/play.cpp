@@ -1,0 +1,295 @@
+// The game screen: the polling loop, the dialogue of a turn and the end of a game.
+#include <optional>
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/fexist.h"
+#include "game/node_messages.h"
+#include "lobby/numbers.h"
+#include "lobby/session.h"
+#include "screens/bulletins.h"
+#include "screens/game_screen.h"
+
+namespace lobby {
+
+namespace {
+
+constexpr const char* kCommandPrompt = "Your Command > ";
+constexpr const char* kTie = "TIE GAME!";
+
+// One game on the screen, as last read from the game file.
+struct GameView {
+  int64_t number = 0;
+  game::GameRecord record;
+  game::BoardArray board{};
+  std::string rememberedTurn;
+  int32_t lastReread = 1;
+};
+
+enum class TurnEnd { kPrompt, kGameOver };
+
+void ClearPromptRow(doorkit::Door& d) {
+  WriteAt(d, 22, 2, 14, 0, std::string(73, ' '));
+}
+
+void Say(doorkit::Door& d, int fg, std::string_view text) {
+  WriteAt(d, 22, 2, fg, 0, text);
+}
+
+// The prompt forces a re-read at once, which shows any change made meanwhile.
+void WriteGamePrompt(doorkit::Door& d, GameView& g) {
+  ClearPromptRow(d);
+  Say(d, 14, kCommandPrompt);
+  g.lastReread = 1;
+}
+
+void DrawFull(doorkit::Door& d, const GameView& g) {
+  screens::DrawBoard(d, g.number, g.record, g.board, false);
+}
+
+void DrawKeptFrame(doorkit::Door& d, const GameView& g) {
+  screens::DrawBoard(d, g.number, g.record, g.board, true);
+}
+
+const char* ColourName(int player) {
+  switch (player) {
+    case 1: return "Blue";
+    case 2: return "Red";
+    case 3: return "Green";
+    default: return "";
+  }
+}
+
+// Another node got there first: nothing of this move is written.
+void GameChanged(Session& s, GameView& g) {
+  doorkit::Door& d = s.door;
+  ClearPromptRow(d);
+  Say(d, 14, "This game changed on another node; your move was not made. PRESS ENTER");
+  d.WaitKey();
+  if (std::optional<game::GameRecord> fresh = s.games.Read(g.number)) g.record = *fresh;
+  game::Rules::LoadBoard(g.record, g.board);
+  g.rememberedTurn = game::Trimmed(g.record.turnName);
+  DrawFull(d, g);
+}
+
+TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
+  doorkit::Door& d = s.door;
+  game::Rules::StoreBoard(g.board, g.record);
+  DrawKeptFrame(d, g);
+  const std::string result =
+      game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
+  g.record.lastMove = game::Field("GAME OVER. WINNER IS " + result, 50);
+  g.record.status = game::Field("OVER", 10);
+  // The game is closed first, so a finish that lost the race counts no win.
+  if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
+    GameChanged(s, g);
+    return TurnEnd::kPrompt;
+  }
+  const int fameWins = s.config.fameWins;
+  bool periodEnded = false;
+  if (result != kTie) periodEnded = game::AddWin(s.scorePaths, result, fameWins, s.pause);
+  if (periodEnded) {
+    game::EnterHallOfFame(s.scorePaths, result, d.TheClock().Date(), s.pause);
+    screens::WriteFameScreens(s.scorePaths);
+  } else {
+    screens::WriteWinsScreens(s.scorePaths, fameWins, s.pause);
+  }
+  ClearPromptRow(d);
+  Say(d, 14, "GAME OVER. WINNER IS " + result + "     PRESS ENTER");
+  d.WaitKey();
+  return TurnEnd::kGameOver;
+}
+
+// "T" at the game screen; the move is computed on the copy read last.
+TurnEnd TakeTurn(Session& s, GameView& g) {
+  doorkit::Door& d = s.door;
+  const game::Rules rules(*s.neighbours);
+  const int player = game::SeatOf(g.record, s.storedName);
+  if (s.storedName.empty() || game::Trimmed(g.record.turnName) != s.storedName) {
+    ClearPromptRow(d);
+    Say(d, 15, "Sorry, it's not your turn. Please wait or try another game. \x1b[1;36mPRESS ENTER");
+    d.WaitKey();
+    WriteGamePrompt(d, g);
+    return TurnEnd::kPrompt;
+  }
+  const game::GameRecord base = g.record;
+
+  game::Rules::LoadBoard(g.record, g.board);
+  std::string pieceText;
+  d.GotoXY(22, 2);
+  d.SetColor(11, 0);
+  d.InputLine(std::string(" MOVE WHICH PIECE ? \x1b[0;36m(You are ") + ColourName(player) +
+                  ". 1 thru 58, 0 = Quit) \x1b[1;36m> ",
+              pieceText, 0, 7, 2);
+  ClearPromptRow(d);
+  const int32_t piece = ReadNumber(pieceText);
+  if (piece == 0) {
+    game::Rules::ClearTargets(g.board);
+    game::Rules::StoreBoard(g.board, g.record);
+    DrawKeptFrame(d, g);
+    WriteGamePrompt(d, g);
+    return TurnEnd::kPrompt;
+  }
+  if (piece < 1 || piece > game::kCellCount) {
+    Say(d, 14, "INVALID SELECTION, TRY AGAIN");
+    d.DelayTicks(18);
+    WriteGamePrompt(d, g);
+    return TurnEnd::kPrompt;
+  }
+  if (!game::Rules::ValidPiece(g.board, piece, player)) {
+    Say(d, 14, "NOT YOUR PIECE, TRY AGAIN");
+    d.DelayTicks(36);
+    WriteGamePrompt(d, g);
+    return TurnEnd::kPrompt;
+  }
+  game::Rules::LoadBoard(g.record, g.board);
+  rules.MarkTargets(g.board, piece);
+  DrawKeptFrame(d, g);
+
+  int32_t target = 0;
+  for (;;) {
+    std::string targetText;
+    d.GotoXY(22, 2);
+    d.SetColor(11, 0);
+    d.InputLine(" MOVE PIECE " + pieceText +
+                    " TO: \x1b[0;36m(Valid moves in yellow or white. 0 = Quit) \x1b[1;36m> ",
+                targetText, 0, 7, 2);
+    ClearPromptRow(d);
+    target = ReadNumber(targetText);
+    if (target == 0) {
+      game::Rules::ClearTargets(g.board);
+      game::Rules::StoreBoard(g.board, g.record);
+      DrawKeptFrame(d, g);
+      WriteGamePrompt(d, g);
+      return TurnEnd::kPrompt;
+    }
+    if (game::Rules::ValidTarget(g.board, target)) break;
+    Say(d, 14, "Sorry, invalid move!, TRY AGAIN");
+    d.DelayTicks(36);
+    ClearPromptRow(d);
+  }
+
+  const std::string today = d.TheClock().Date();
+  rules.ApplyMove(g.board, g.record, piece, target, player, [&] {
+    g.record.lastMove = game::Field(game::Trimmed(g.record.turnName) + " moved " +
+                                        doorkit::NumText(piece) + " to " +
+                                        doorkit::NumText(target),
+                                    50);
+    g.record.status = game::Field(today, 10);
+  });
+  if (rules.SettleMove(g.board, g.record, player) == game::Settled::kGameOver) {
+    return FinishGame(s, g, base);
+  }
+  if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
+    GameChanged(s, g);
+  }
+  WriteGamePrompt(d, g);
+  return TurnEnd::kPrompt;
+}
+
+void ShowNodeMessage(Session& s) {
+  if (!doorkit::FEXIST(s.nodeMessagePath)) return;
+  std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
+  if (!message) return;
+  doorkit::Door& d = s.door;
+  ClearPromptRow(d);
+  Say(d, 14, *message);
+  d.WaitKey();
+  ClearPromptRow(d);
+  Say(d, 14, kCommandPrompt);
+}
+
+// Every 10 seconds: the other players' moves, or the end of the game.
+TurnEnd Reread(Session& s, GameView& g) {
+  doorkit::Door& d = s.door;
+  const int32_t now = d.TheClock().Seconds();
+  if (now < 15) g.lastReread = 1;
+  if (now - g.lastReread <= 10) return TurnEnd::kPrompt;
+  if (std::optional<game::GameRecord> fresh = s.games.Read(g.number)) g.record = *fresh;
+  if (game::IsOver(g.record)) {
+    game::Rules::LoadBoard(g.record, g.board);
+    DrawFull(d, g);
+    ClearPromptRow(d);
+    Say(d, 11, "GAME OVER.   Thanks for playing.   PRESS ENTER     ");
+    d.WaitKey();
+    return TurnEnd::kGameOver;
+  }
+  const std::string turn = game::Trimmed(g.record.turnName);
+  if (turn != g.rememberedTurn) {
+    game::Rules::LoadBoard(g.record, g.board);
+    DrawKeptFrame(d, g);
+    ClearPromptRow(d);
+    Say(d, 14, kCommandPrompt);
+    g.rememberedTurn = turn;
+  }
+  g.lastReread = now;
+  return TurnEnd::kPrompt;
+}
+
+}  // namespace
+
+bool SameGame(const game::GameRecord& a, const game::GameRecord& b) {
+  return a.turnName == b.turnName && game::Trimmed(a.status) == game::Trimmed(b.status) &&
+         a.player1 == b.player1 && a.player2 == b.player2 && a.player3 == b.player3 &&
+         a.cells == b.cells;
+}
+
+MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
+                               const game::GameRecord& base, const game::GameRecord& moved) {
+  bool written = false;
+  file.Update(number, [&](game::GameRecord& current) {
+    if (!SameGame(current, base)) return false;
+    current = moved;
+    written = true;
+    return true;
+  });
+  return written ? MoveWrite::kWritten : MoveWrite::kGameChanged;
+}
+
+MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
+  doorkit::Door& d = s.door;
+  GameView g;
+  g.number = number;
+  g.record = record;
+  game::Rules::LoadBoard(g.record, g.board);
+  s.who.SetLocation(s.callerName, "In Game " + doorkit::SignedNumText(static_cast<int32_t>(number)),
+                    d.TheClock().Now());
+  DrawFull(d, g);
+  s.mode = ScreenMode::kInGame;
+  g.rememberedTurn = game::Trimmed(g.record.turnName);
+  WriteGamePrompt(d, g);
+  for (;;) {
+    ShowNodeMessage(s);
+    if (Reread(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
+    if (d.CarrierLost()) d.CarrierLostExit();
+    std::string key = PollKey(d);
+    if (key.empty()) continue;
+    switch (key[0]) {
+      case 'T': case 't':
+        if (TakeTurn(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
+        break;
+      case 'W': case 'w':
+        game::WhoCommand(d, s.who);
+        DrawFull(d, g);
+        WriteGamePrompt(d, g);
+        break;
+      case 'R': case 'r':
+        DrawFull(d, g);
+        WriteGamePrompt(d, g);
+        break;
+      case 'S': case 's':
+        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        DrawFull(d, g);
+        WriteGamePrompt(d, g);
+        break;
+      case 'Q': case 'q':
+        g.board.fill(0);
+        return MenuEntry::kStatistics;
+      default:
+        WriteGamePrompt(d, g);
+        break;
+    }
+  }
+}
+
+}  // namespace lobby

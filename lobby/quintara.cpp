@@ -1,0 +1,297 @@
+#include "lobby/quintara.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "doorkit/fexist.h"
+#include "game/node_messages.h"
+#include "game/shared_file.h"
+#include "lobby/session.h"
+#include "screens/fixed_screens.h"
+
+namespace lobby {
+
+namespace {
+
+constexpr const char* kBoardDataMessage =
+    "The game's board data (board1.dat) is missing or damaged. Please tell the sysop.";
+constexpr const char* kCommandPrompt = "Your Command > ";
+
+std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+void WriteMenuPrompt(Session& s) {
+  WriteAt(s.door, 23, 1, 14, 0, Spaces(76));
+  WriteAt(s.door, 23, 16, 14, 0, kCommandPrompt);
+}
+
+void DrawMenuScreen(Session& s) {
+  doorkit::Door& d = s.door;
+  d.ClearScreen();
+  screens::DrawTitleBanner(d);
+  WriteCentred(d, 6, 9, 0, " Version 1.0 ");
+  screens::DrawMenuPanel(d);
+  WriteAt(d, 8, 56, 13, 0, doorkit::SignedNumText(s.gamesAllowed));
+  WriteAt(d, 9, 56, 13, 0, doorkit::SignedNumText(s.stats.playing));
+  WriteAt(d, 10, 56, 14, 0, doorkit::SignedNumText(s.stats.free));
+  WriteAt(d, 11, 56, 13, 0, doorkit::SignedNumText(s.config.forfeitDays));
+  WriteAt(d, 14, 18, 3, 0, s.stats.playingList);
+  WriteAt(d, 15, 18, 12, 0, s.stats.waitingList);
+  WriteAt(d, 16, 18, 14, 0, s.stats.yourTurnList);
+  WriteMenuPrompt(s);
+  s.menuLastReread = 1;
+}
+
+// A message from another node, shown on the prompt row until a key.
+void ShowNodeMessage(Session& s) {
+  if (!doorkit::FEXIST(s.nodeMessagePath)) return;
+  std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
+  if (!message) return;
+  WriteAt(s.door, 23, 1, 14, 0, Spaces(76));
+  WriteAt(s.door, 23, 1, 14, 0, *message);
+  s.door.WaitKey();
+  WriteMenuPrompt(s);
+}
+
+// Every 10 seconds the "Your Turn In:" list follows the other nodes' moves.
+void RereadYourTurn(Session& s) {
+  int32_t now = s.door.TheClock().Seconds();
+  if (now < 15) s.menuLastReread = 1;  // the clock passed midnight
+  if (now - s.menuLastReread <= 10) return;
+  std::string list = YourTurnList(s.games.ReadAll(), s.storedName);
+  if (list != s.stats.yourTurnList) {
+    s.stats.yourTurnList = list;
+    WriteAt(s.door, 16, 20, 14, 0, Spaces(55));
+    WriteAt(s.door, 16, 18, 14, 0, list);
+    WriteAt(s.door, 23, 16, 14, 0, Spaces(52));
+    WriteAt(s.door, 23, 16, 14, 0, kCommandPrompt);
+  }
+  s.menuLastReread = now;
+}
+
+bool Exists(const std::string& path) { return doorkit::FEXIST(path); }
+
+MenuEntry ViewScores(Session& s) {
+  doorkit::Door& d = s.door;
+  d.ClearScreen();
+  if (Exists(s.scorePaths.oneAns)) {
+    TypeFile(d, s.scorePaths.oneAns);
+    d.WaitKey();
+  }
+  for (const std::string* path : {&s.scorePaths.twoAns, &s.zeldrikScreenPath}) {
+    if (!Exists(*path)) continue;
+    TypeFile(d, *path);
+    WriteCentred(d, 22, 11, 0, "Press Enter");
+    d.WaitKey();
+  }
+  return MenuEntry::kStatistics;
+}
+
+MenuEntry Instructions(Session& s) {
+  screens::ShowInstructions(s.door, s.programDir);
+  return MenuEntry::kStatistics;
+}
+
+[[noreturn]] void QuitToBbs(Session& s) {
+  doorkit::Door& d = s.door;
+  s.who.MarkLeft();
+  d.ClearScreen();
+  for (const std::string* path : {&s.scorePaths.oneAns, &s.scorePaths.twoAns}) {
+    if (!Exists(*path)) continue;
+    TypeFile(d, *path);
+    d.WaitKey();
+  }
+  if (Exists(s.zeldrikScreenPath)) {
+    TypeFile(d, s.zeldrikScreenPath);
+    WriteCentred(d, 22, 11, 0, "Press Enter");
+    d.WaitKey();
+  }
+  d.ClearScreen();
+  d.ExitDoor();
+}
+
+// pcquin takes over this process with our own command line. When it cannot, the
+// caller is told and stays at the menu.
+MenuEntry PlayZeldrik(Session& s) {
+  doorkit::Door& d = s.door;
+  d.ClearScreen();
+  d.ClearScreen();
+  WriteCentred(d, 15, 11, 0, "STAND BY.....Waking Up Zeldrik");
+  const std::string program = s.programDir + "pcquin";
+  const char* problem = nullptr;
+  if (!Exists(program)) {
+    problem = "Zeldrik is not installed on this BBS.";
+  } else if (access(program.c_str(), X_OK) != 0) {
+    problem = "Zeldrik could not be started.";
+  } else {
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(program.c_str()));
+    if (s.argv != nullptr && s.argv[0] != nullptr) {
+      for (char** a = s.argv + 1; *a != nullptr; ++a) args.push_back(*a);
+    }
+    args.push_back(nullptr);
+    d.PrepareForExec();
+    execv(program.c_str(), args.data());
+    problem = "Zeldrik could not be started.";
+  }
+  WriteAt(d, 23, 1, 12, 0, Spaces(76));
+  WriteCentred(d, 23, 12, 0, problem);
+  // About two seconds, or less when the caller presses a key.
+  for (int i = 0; i < 36 && !d.KeyWaiting(); ++i) d.DelayTicks(1);
+  d.FlushInput();
+  return MenuEntry::kMenuScreen;
+}
+
+// One pass of the menu's command loop at a time, until a command leaves it.
+MenuEntry CommandLoop(Session& s) {
+  doorkit::Door& d = s.door;
+  for (;;) {
+    ShowNodeMessage(s);
+    RereadYourTurn(s);
+    if (d.CarrierLost()) d.CarrierLostExit();
+    std::string key = PollKey(d);
+    if (key.empty()) continue;
+    switch (key[0]) {
+      case 'T': case 't': return ChooseGame(s);
+      case 'J': case 'j': return JoinGame(s);
+      case 'C': case 'c': return CreateGame(s);
+      case 'V': case 'v': return ViewScores(s);
+      case 'S': case 's':
+        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        return MenuEntry::kStatistics;
+      case 'W': case 'w':
+        game::WhoCommand(d, s.who);
+        return MenuEntry::kStatistics;
+      case 'I': case 'i': return Instructions(s);
+      case 'Q': case 'q': QuitToBbs(s);
+      case 'P': case 'p': return PlayZeldrik(s);
+      default:
+        WriteMenuPrompt(s);
+        break;
+    }
+  }
+}
+
+[[noreturn]] void BoardDataUnusable(Session& s) {
+  doorkit::Door& d = s.door;
+  d.ClearScreen();
+  WriteCentred(d, 12, 12, 0, kBoardDataMessage);
+  WriteCentred(d, 14, 13, 0, "Press any key to continue");
+  d.WaitKey();
+  d.ClearScreen();
+  d.ExitDoor();
+}
+
+}  // namespace
+
+Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
+                 const std::string& dir, char** args)
+    : door(d),
+      config(started.config),
+      programDir(dir),
+      argv(args),
+      callerName(doorkit::TrimRight(started.caller.userName)),
+      storedName(game::StoredName(callerName)),
+      pause([&d](int ticks) { d.DelayTicks(ticks); }),
+      nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
+      returnFlagPath(dir + started.config.nodeId + "h.flg"),
+      startDatePath(dir + "quintara.lst"),
+      boardDataPath(dir + "board1.dat"),
+      zeldrikScreenPath(dir + "zeldrik.ans"),
+      games(dir + "quintara.dat", pause),
+      who(dir + "who.on", started.config.nodeId, pause),
+      scorePaths(game::MakeScorePaths(dir, started.config.winsBulletinAnsi,
+                                      started.config.winsBulletinAscii,
+                                      started.config.fameBulletinAnsi,
+                                      started.config.fameBulletinAscii)) {}
+
+void WriteAt(doorkit::Door& door, int row, int col, int fg, int bg, std::string_view text) {
+  door.GotoXY(row, col);
+  door.SetColor(fg, bg);
+  door.PrintText(text);
+}
+
+void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view text) {
+  door.GotoXY(row, 1);
+  door.SetColor(fg, bg);
+  door.PrintText(door.CenterText(text));
+}
+
+void TypeFile(doorkit::Door& door, const std::string& path) {
+  std::string bytes;
+  if (!game::ReadFileShared(path, bytes)) return;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    door.PrintLine(line);
+    start = next;
+  }
+}
+
+std::string PollKey(doorkit::Door& door) {
+  std::string key = door.GetKey();
+  if (key.empty()) door.ReleaseTimeSlice();
+  return key;
+}
+
+void RefreshStatistics(Session& s) {
+  s.mode = ScreenMode::kMainMenu;
+  s.stats = ComputeStatistics(s.games.ReadAll(), s.storedName, s.gamesAllowed);
+  s.who.SetLocation(s.callerName, "Main Menu", s.door.TheClock().Now());
+}
+
+void StartQuintara(Session& s) {
+  std::string error;
+  s.neighbours = game::NeighbourTable::Load(s.boardDataPath, &error);
+  if (!s.neighbours) BoardDataUnusable(s);
+
+  // Messages sent while the caller was away are not his.
+  game::DropNodeMessages(s.nodeMessagePath, s.pause);
+  // pcquin leaves the flag when it hands the caller back: no second greeting.
+  if (!Exists(s.returnFlagPath)) {
+    screens::ShowOpeningScreen(s.door);
+  } else {
+    unlink(s.returnFlagPath.c_str());
+  }
+  s.gamesAllowed = s.config.gamesPerPerson > game::kMaxGamesPerPerson
+                       ? game::kMaxGamesPerPerson
+                       : s.config.gamesPerPerson;
+  const std::string line = "\"" + s.door.TheClock().Date() + "\"\r\n";
+  game::WithLockedFile(s.startDatePath, game::OpenMode::kMayCreate, s.pause,
+                       [&](game::LockedFile& f) { f.ReplaceAll(line); });
+}
+
+void MainMenu(Session& s) {
+  MenuEntry entry = MenuEntry::kStatistics;
+  for (;;) {
+    switch (entry) {
+      case MenuEntry::kStatistics:
+        RefreshStatistics(s);
+        DrawMenuScreen(s);
+        break;
+      case MenuEntry::kMenuScreen:
+        DrawMenuScreen(s);
+        break;
+      case MenuEntry::kPrompt:
+        WriteMenuPrompt(s);
+        break;
+    }
+    entry = CommandLoop(s);
+  }
+}
+
+void RunQuintara(doorkit::Door& door, const doorkit::StartedDoor& started,
+                 const std::string& programDir, char** argv) {
+  Session s(door, started, programDir, argv);
+  StartQuintara(s);
+  MainMenu(s);
+}
+
+}  // namespace lobby

@@ -1,0 +1,87 @@
+// The one state object of a QUINTARA run, and the entry points its parts share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/startup.h"
+#include "game/board.h"
+#include "game/game_record.h"
+#include "game/scores.h"
+#include "game/who.h"
+#include "lobby/statistics.h"
+
+namespace lobby {
+
+// Where a command hands control back to the main menu.
+enum class MenuEntry {
+  kStatistics,  // recompute, "Main Menu" in who.on, the whole menu screen
+  kMenuScreen,  // the whole menu screen with the figures last computed
+  kPrompt,      // only the prompt on row 23
+};
+
+enum class ScreenMode { kMainMenu, kInGame };
+
+struct Session {
+  Session(doorkit::Door& door, const doorkit::StartedDoor& started,
+          const std::string& programDir, char** argv);
+
+  doorkit::Door& door;
+  doorkit::ConfigItems config;
+  std::string programDir;
+  char** argv;
+  std::string callerName;  // proper case, trailing blanks removed
+  std::string storedName;  // the form the seats hold it in
+  game::RetryPause pause;
+
+  std::string nodeMessagePath;
+  std::string returnFlagPath;
+  std::string startDatePath;
+  std::string boardDataPath;
+  std::string zeldrikScreenPath;
+
+  game::GameFile games;
+  game::WhoFile who;
+  game::ScorePaths scorePaths;
+  std::optional<game::NeighbourTable> neighbours;
+
+  int gamesAllowed = 0;  // configuration item 10, at most 15
+  Statistics stats;      // of the last statistics step
+  ScreenMode mode = ScreenMode::kMainMenu;
+  int32_t menuLastReread = 1;
+};
+
+// Start-up steps 2-7; a board1.dat that cannot be used ends the call here.
+void StartQuintara(Session& s);
+[[noreturn]] void MainMenu(Session& s);
+// The statistics step's computation and who.on entry (no drawing).
+void RefreshStatistics(Session& s);
+
+// Main-menu commands of the games.
+MenuEntry CreateGame(Session& s);
+MenuEntry JoinGame(Session& s);
+MenuEntry ChooseGame(Session& s);
+
+// The game screen for game `number`, whose record was just read; returns when
+// the caller leaves it or the game ends.
+MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record);
+
+// Game-file writes of a move: under the file's lock the record is read again and
+// `moved` written only when the game still is as `base` (the copy the move was
+// computed on) left it.
+bool SameGame(const game::GameRecord& a, const game::GameRecord& b);
+enum class MoveWrite { kWritten, kGameChanged };
+MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
+                               const game::GameRecord& base, const game::GameRecord& moved);
+
+// Small kit idioms the screens share.
+void WriteAt(doorkit::Door& door, int row, int col, int fg, int bg, std::string_view text);
+void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view text);
+// Types a text file line by line without paging or header (ANSI screens).
+void TypeFile(doorkit::Door& door, const std::string& path);
+// A GetKey poll that gives the processor back when nothing came.
+std::string PollKey(doorkit::Door& door);
+
+}  // namespace lobby

@@ -27,6 +27,15 @@ std::vector<std::string> Lines(std::string_view bytes) {
   return lines;
 }
 
+int32_t Held32(double value) {
+  if (value > 2147483647.0) return 2147483647;
+  if (value < -2147483647.0) return -2147483647;
+  return static_cast<int32_t>(value);
+}
+
+// A number in a drop file, rounded to the nearest whole number.
+int32_t WholeNumber(std::string_view text) { return Held32(std::nearbyint(DecimalNumber(text))); }
+
 std::string LastChar(const std::string& line) {
   return line.empty() ? std::string() : line.substr(line.size() - 1);
 }
@@ -90,12 +99,13 @@ void ReadInfoBbs(const std::vector<std::string>& l, CallerInfo& c) {
 
 void ReadCallinfo(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[0];
-  switch (DecimalValue(l[1])) {
+  const int32_t code = WholeNumber(l[1]);
+  switch (code) {
     case 1: c.baudText = "300 Baud"; break;
     case 2: c.baudText = "1200 Baud"; break;
     case 3: c.baudText = "9600 Baud"; break;
     case 4: c.baudText = "2400 Baud"; break;
-    default: c.baudText = NumText(DecimalValue(l[1]));
+    default: c.baudText = NumText(code);
   }
   c.minutesText = l[4];
   c.graphicsText = l[5] == "MONO" ? "" : "1";
@@ -115,11 +125,8 @@ void ReadChainTxt(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[2];
   c.securityText = l[10];
   c.graphicsText = l[13];
-  // Seconds left to whole minutes, toward zero, held to what a 32-bit count holds.
-  double minutes = std::trunc(DecimalNumber(l[15]) / 60);
-  if (minutes > 2147483647.0) minutes = 2147483647.0;
-  if (minutes < -2147483647.0) minutes = -2147483647.0;
-  c.minutesText = SignedNumText(static_cast<int32_t>(minutes));
+  // Seconds left to whole minutes, toward zero.
+  c.minutesText = SignedNumText(Held32(std::trunc(DecimalNumber(l[15]) / 60)));
   c.baudText = l[19];
   c.portText = l[20];
 }

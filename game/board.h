@@ -75,7 +75,4 @@ class Rules {
   const NeighbourTable& table_;
 };
 
-// The starting cells: StartingCells(2)[p-1] lists player p's corners.
-void StartingPosition(int players, std::array<int16_t, kCellCount>& cells);
-
 }  // namespace game

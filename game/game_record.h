@@ -56,6 +56,10 @@ std::string StoredName(std::string_view callerName);
 
 // A new game in the waiting state with the starting position.
 GameRecord NewGame(std::string_view creator, int players);
+// The starting position of a game of 2 or 3 players (every other cell empty).
+void StartingPosition(int players, std::array<int16_t, kCellCount>& cells);
+// How many records read "WAITING".
+int WaitingCount(const std::vector<GameRecord>& records);
 
 // The game file of one program directory. Each call is one locked sequence.
 class GameFile {
@@ -68,11 +72,18 @@ class GameFile {
   std::optional<GameRecord> Read(int64_t n) const;
   int64_t Count() const;
   // Into the first "OVER" record or appended; returns the new game number.
-  int64_t Create(const GameRecord& r);
-  void Write(int64_t n, const GameRecord& r);
+  int64_t Create(const GameRecord& r) const;
+  // The same, when `allowed` accepts the records read under the same lock (the
+  // limit on waiting games); empty when refused.
+  std::optional<int64_t> CreateIf(
+      const GameRecord& r,
+      const std::function<bool(const std::vector<GameRecord>&)>& allowed) const;
+  // Record n (1 to Count() + 1); FileError when the file is gone or n is beyond it.
+  void Write(int64_t n, const GameRecord& r) const;
   // Read record n, let `change` modify it and return true to write it back; all
-  // under one lock. Returns false when record n does not exist.
-  bool Update(int64_t n, const std::function<bool(GameRecord&)>& change);
+  // under one lock. Returns false when record n does not exist. `change` may run
+  // more than once when a device error restarts the sequence.
+  bool Update(int64_t n, const std::function<bool(GameRecord&)>& change) const;
 
  private:
   std::string path_;

@@ -201,7 +201,9 @@ TEST(MaintRun, ThreePlayerForfeitsAndTheLimit) {
     EXPECT_EQ(r.forfeits2, c.f2) << c.name;
     EXPECT_EQ(r.forfeits3, c.f3) << c.name;
     EXPECT_EQ(game::IsOver(r), c.over) << c.name;
-    if (!c.over) EXPECT_EQ(r.status, "12-31-2026") << c.name;
+    if (!c.over) {
+      EXPECT_EQ(r.status, "12-31-2026") << c.name;
+    }
     EXPECT_EQ(game::Trimmed(r.lastMove),
               game::Trimmed(c.game.turnName) + " forfeited last turn.")
         << c.name;
@@ -335,4 +337,18 @@ TEST(MaintProgram, LinksNoTerminalCode) {
   pclose(p);
   EXPECT_EQ(out.find("ncurses"), std::string::npos) << out;
   EXPECT_EQ(out.find("tinfo"), std::string::npos) << out;
+}
+
+TEST(MaintRun, AFailedWriteLeavesEveryRecordWholeAndIsReported) {
+  TempDir dir;
+  const std::string file = dir / "quintara.dat";
+  GameRecord due = InPlay("Ann", "Bob", "NONE", "Ann", "12-01-2026");
+  const std::string before = Bytes(due) + Bytes(due);
+  WriteFile(file, before);
+  game::Faults() = {};
+  game::Faults().shortWrites = 1;
+  EXPECT_THROW(RunOn(file, 3, 3), game::FileError);
+  game::Faults() = {};
+  // The first record's write came up short and was undone; nothing after it ran.
+  EXPECT_EQ(ReadFile(file), before);
 }

@@ -1,0 +1,248 @@
+#include "game/who.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "doorkit/startup.h"
+#include "doorkit/testing/fakes.h"
+#include "game/node_messages.h"
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using doorkit::LocalTime;
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char pattern[] = "/tmp/who_test.XXXXXX";
+    path = mkdtemp(pattern);
+    path += '/';
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+LocalTime At(int month, int day, int h, int m, int s, int millis = 0) {
+  return {2026, month, day, ((h * 60LL + m) * 60 + s) * 1000 + millis};
+}
+
+void NoPause(int) {}
+
+TEST(WhoRecordTest, GoldenBytesAndRoundTrip) {
+  WhoRecord r{"7", "Jo Ann", "In Game  12", "12-31-2026", 43201};
+  const std::string expected = std::string("7   ") + "Jo Ann              " +
+                               "In Game  12    " + "12-31-2026" + "\xc1\xa8\x00\x00"s;
+  auto bytes = EncodeWho(r);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+  WhoRecord back = DecodeWho(bytes);
+  EXPECT_EQ(back.node, "7   ");
+  EXPECT_EQ(back.name, "Jo Ann              ");
+  EXPECT_EQ(back.time, 43201);
+
+  // Long texts are cut to their fields; the time is signed.
+  WhoRecord longer{"12345", std::string(25, 'N'), std::string(20, 'L'), "12-31-2026x", -2};
+  bytes = EncodeWho(longer);
+  back = DecodeWho(bytes);
+  EXPECT_EQ(back.node, "1234");
+  EXPECT_EQ(back.name, std::string(20, 'N'));
+  EXPECT_EQ(back.location, std::string(15, 'L'));
+  EXPECT_EQ(back.date, "12-31-2026");
+  EXPECT_EQ(back.time, -2);
+  EXPECT_EQ(bytes[49], 0xfe);
+  EXPECT_EQ(bytes[52], 0xff);
+}
+
+TEST(WhoRecordTest, OneHourRule) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* date;
+    int32_t time;
+    LocalTime now;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"10:00:00 at 10:59:59", "Al", "12-31-2026", 36000, At(12, 31, 10, 59, 59, 999), true},
+      {"10:00:00 at 11:00:00", "Al", "12-31-2026", 36000, At(12, 31, 11, 0, 0), false},
+      {"dropped carrier over an hour ago", "Al", "12-31-2026", 7 * 3600, At(12, 31, 8, 1, 0),
+       false},
+      {"23:50 the day before, at 00:30", "Al", "12-30-2026", 23 * 3600 + 50 * 60,
+       At(12, 31, 0, 30, 0), true},
+      {"an older entry, at 00:30", "Al", "01-05-2020", 600, At(12, 31, 0, 30, 0), true},
+      {"23:50 the day before, at 01:00", "Al", "12-30-2026", 23 * 3600 + 50 * 60,
+       At(12, 31, 1, 0, 0), false},
+      {"an older entry, at 01:00", "Al", "01-05-2020", 600, At(12, 31, 1, 0, 0), false},
+      {"Waiting, just now", "Waiting", "12-31-2026", 36000, At(12, 31, 10, 0, 1), false},
+      {"Waiting, at 00:30", "Waiting", "12-30-2026", 85000, At(12, 31, 0, 30, 0), false},
+      {"a corrupt time far back", "Al", "12-31-2026", INT32_MIN, At(12, 31, 10, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    WhoRecord r = DecodeWho(EncodeWho({"1", c.name, "Main Menu", c.date, c.time}));
+    EXPECT_EQ(ShownInList(r, c.now), c.shown) << c.what;
+  }
+}
+
+TEST(WhoFileTest, UpdatesRewriteTheNodesRecordAndAppendOthers) {
+  TempDir dir;
+  const std::string path = dir.path + "who.on";
+  WhoFile one(path, "1", NoPause), two(path, "2", NoPause);
+  one.SetLocation("Alice", "Main Menu", At(12, 31, 12, 0, 0, 499));
+  two.SetLocation("Bob", "Main Menu", At(12, 31, 12, 0, 1));
+  one.SetLocation("Alice", "In Game  3", At(12, 31, 12, 0, 2, 500));
+
+  auto all = one.ReadAll();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].node, "1   ");
+  EXPECT_EQ(doorkit::TrimRight(all[0].location), "In Game  3");
+  EXPECT_EQ(all[0].time, 12 * 3600 + 3);  // to the nearest second
+  EXPECT_EQ(all[1].node, "2   ");
+
+  one.MarkLeft();
+  all = two.ReadAll();
+  EXPECT_EQ(doorkit::TrimRight(all[0].name), "Waiting");
+  EXPECT_EQ(doorkit::TrimRight(all[0].location), "In Game  3");  // the rest stays
+  EXPECT_EQ(doorkit::TrimRight(all[1].name), "Bob");
+
+  // The last half second of the day stays on that day.
+  two.SetLocation("Bob", "Main Menu", At(12, 31, 23, 59, 59, 700));
+  EXPECT_EQ(two.ReadAll()[1].time, 86399);
+}
+
+TEST(WhoFileTest, LongNodeIdMatchesItsStoredForm) {
+  TempDir dir;
+  const std::string path = dir.path + "who.on";
+  WhoFile node(path, "12345", NoPause);
+  for (int i = 0; i < 3; ++i) node.SetLocation("Carol", "Main Menu", At(12, 31, 9, 0, i));
+  EXPECT_EQ(fs::file_size(path), 53u);
+  EXPECT_EQ(node.ReadAll()[0].node, "1234");
+}
+
+TEST(WhoFileTest, PartialRecordIsNeverRead) {
+  TempDir dir;
+  const std::string path = dir.path + "who.on";
+  std::string bytes;
+  for (const char* n : {"1", "2"}) {
+    auto r = EncodeWho({n, "X", "Main Menu", "12-31-2026", 1});
+    bytes.append(r.begin(), r.end());
+  }
+  Spit(path, bytes + std::string(30, '\x01'));  // 136 bytes: rounds to 3 records
+  WhoFile who(path, "9", NoPause);
+  EXPECT_EQ(who.ReadAll().size(), 2u);
+  who.MarkLeft();
+  who.SetLocation("Dan", "Main Menu", At(12, 31, 9, 0, 0));
+  EXPECT_EQ(Slurp(path).substr(0, 106), bytes);
+}
+
+// --- the dialogues, on a door with a scripted caller -------------------------
+
+class WhoDialogueTest : public ::testing::Test {
+ protected:
+  WhoDialogueTest() : door_(world_.MakePlatform()) {
+    doorkit::CallerInfo caller = doorkit::LocalModeCaller();
+    caller.portText = "1";
+    caller.graphicsText = "1";
+    int portMode = 0;
+    door_.InitDoor(doorkit::DefaultKitMessages(caller), doorkit::DefaultKitOptions(), portMode,
+                   2, 0);
+    world_.clock.Set(At(12, 31, 12, 0, 0));
+    // Three callers listed, one who left, one gone since the morning.
+    Spit(path_, Records({{"1", "Alice", "Main Menu", "12-31-2026", 43000},
+                         {"2", "Waiting", "Main Menu", "12-31-2026", 43000},
+                         {"3", "Bob", "In Game  7", "12-31-2026", 42000},
+                         {"4", "Eve", "Main Menu", "12-31-2026", 30000},
+                         {"12345", "Carl", "Main Menu", "12-31-2026", 41000}}));
+  }
+
+  static std::string Records(std::initializer_list<WhoRecord> records) {
+    std::string out;
+    for (const WhoRecord& r : records) {
+      auto b = EncodeWho(r);
+      out.append(b.begin(), b.end());
+    }
+    return out;
+  }
+
+  std::string Row(int row) { return door_.Screen().RowText(row); }
+
+  TempDir dir_;
+  std::string path_ = dir_.path + "who.on";
+  doorkit::testing::FakeWorld world_;
+  doorkit::Door door_;
+  WhoFile who_{path_, "1", NoPause};
+};
+
+TEST_F(WhoDialogueTest, WhoListsActiveCallersAndPromptsBelow) {
+  world_.port->Type("x");
+  WhoCommand(door_, who_);
+
+  EXPECT_EQ(Row(1).substr(31, 17), "WHO'S PLAYING NOW");
+  EXPECT_EQ(door_.Screen().At(1, 32).attr, 15);
+  EXPECT_EQ(Row(3).substr(18, 39), "Node ID    WHO                 Location");
+  EXPECT_EQ(door_.Screen().At(3, 19).attr, 14);
+  EXPECT_EQ(Row(4).substr(18, 42), std::string(42, '-'));
+  EXPECT_EQ(door_.Screen().At(4, 19).attr, 4);
+
+  const char* rows[][3] = {{"1   ", "Alice               ", "Main Menu      "},
+                           {"3   ", "Bob                 ", "In Game  7     "},
+                           {"1234", "Carl                ", "Main Menu      "}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Row(5 + i).substr(21, 4), rows[i][0]);
+    EXPECT_EQ(Row(5 + i).substr(29, 20), rows[i][1]);
+    EXPECT_EQ(Row(5 + i).substr(49, 15), rows[i][2]);
+    EXPECT_EQ(door_.Screen().At(5 + i, 22).attr, 15);
+    EXPECT_EQ(door_.Screen().At(5 + i, 30).attr, 11);
+    EXPECT_EQ(door_.Screen().At(5 + i, 50).attr, 11);
+  }
+  EXPECT_EQ(Row(8), std::string(80, ' '));
+  EXPECT_EQ(Row(9).substr(27, 25), "Press any key to continue");
+  EXPECT_EQ(door_.Screen().At(9, 28).attr, 13);
+  EXPECT_TRUE(world_.port->input.empty());  // the key was taken
+}
+
+TEST_F(WhoDialogueTest, SendAppendsTheLineToTheNodesFile) {
+  world_.port->Type("2\rHello, world\r");
+  SendMessageCommand(door_, who_, dir_.path, "Jo Ann");
+
+  EXPECT_EQ(Row(10).substr(0, 53), "Send Message To Which Node?   Press ENTER to Abort > ");
+  EXPECT_EQ(Row(12).substr(0, 17), "ENTER MESSAGE  > ");
+  const std::string file = dir_.path + "2node.msg";
+  EXPECT_EQ(Slurp(file), BuildMessageLine("Jo Ann", "Hello, world"));
+  // The comma is inside the quotes: the whole message arrives.
+  EXPECT_EQ(TakeNodeMessage(file, NoPause),
+            "JO ANN: \x1b[0;30;42m Hello, world \x1b[40m\x1b[1;33m  <ENTER>");
+}
+
+TEST_F(WhoDialogueTest, NodeTextOutsideTheDirectoryOrEmptySendsNothing) {
+  for (const char* typed : {"..\\\r", "a/b\r", "c:\r", "..\r", "\r", "2\r\r"}) {
+    SCOPED_TRACE(typed);
+    world_.port->Type(typed);
+    world_.port->Type("Hi\r");  // a message, should the command wrongly go on
+    SendMessageCommand(door_, who_, dir_.path, "Jo Ann");
+    world_.port->input.clear();
+    for (const auto& entry : fs::directory_iterator(dir_.path)) {
+      EXPECT_EQ(entry.path().filename(), "who.on");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace game

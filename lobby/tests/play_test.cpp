@@ -1,0 +1,211 @@
+// The turn dialogue on a fake caller, against real files in a temporary door
+// directory: what reaches quintara.dat and quintara.sco when another program
+// changes the game while the caller is typing his move.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/startup.h"
+#include "doorkit/testing/fakes.h"
+#include "game/board.h"
+#include "game/game_record.h"
+#include "game/scores.h"
+#include "lobby/session.h"
+
+namespace lobby {
+namespace {
+
+namespace fs = std::filesystem;
+using doorkit::testing::FakePort;
+using doorkit::testing::FakeWorld;
+
+// A caller's line on which something else happens when a given byte is read.
+class HookPort : public FakePort {
+ public:
+  int Read() override {
+    int b = FakePort::Read();
+    if (b == hookByte && onHook) {
+      auto hook = std::move(onHook);
+      onHook = nullptr;
+      hook();
+    }
+    return b;
+  }
+  int hookByte = -1;
+  std::function<void()> onHook;
+};
+
+class TurnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lobby_play_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+    std::ofstream(dir_ + "board1.dat", std::ios::binary) << game::GenerateNeighbourFile();
+
+    auto port = std::make_unique<HookPort>();
+    port_ = port.get();
+    world_.pendingPort = std::move(port);
+    world_.port = port_;
+    door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
+
+    started_.caller.userName = "Ann";
+    started_.caller.location = "Town";
+    started_.caller.baudText = "2400";
+    started_.caller.portText = "1";
+    started_.caller.graphicsText = "1";
+    started_.caller.minutesText = "60";
+    started_.caller.securityText = "10";
+    started_.config.nodeId = "1";
+    started_.config.winsBulletinAnsi = dir_ + "wins.ans";
+    started_.config.winsBulletinAscii = dir_ + "wins.asc";
+    started_.config.fameBulletinAnsi = dir_ + "fame.ans";
+    started_.config.fameBulletinAscii = dir_ + "fame.asc";
+    started_.config.gamesPerPerson = 10;
+    started_.config.fameWins = 20;
+    int portMode = 0;
+    door_->InitDoor(doorkit::DefaultKitMessages(started_.caller), doorkit::DefaultKitOptions(),
+                    portMode, 2, 0);
+    session_ = std::make_unique<Session>(*door_, started_, dir_, nullptr);
+    std::string error;
+    session_->neighbours = game::NeighbourTable::Load(dir_ + "board1.dat", &error);
+    ASSERT_TRUE(session_->neighbours) << error;
+    session_->gamesAllowed = 10;
+  }
+
+  void TearDown() override {
+    session_.reset();
+    door_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Ann (Blue) to move against Bob (Red) on the given pieces.
+  game::GameRecord InPlay(std::initializer_list<std::pair<int, int16_t>> pieces) {
+    game::GameRecord r = game::NewGame("Ann", 2);
+    r.cells.fill(0);
+    for (auto [cell, player] : pieces) r.cells[cell - 1] = player;
+    r.player2 = game::Field("Bob", 20);
+    r.turnName = r.player1;
+    r.playerCount = 0;
+    r.status = game::Field("12-30-2026", 10);
+    return r;
+  }
+
+  game::GameFile& Games() { return session_->games; }
+
+  // The maintenance run forfeits Ann's turn while she types her target.
+  void ForfeitOnTarget(char targetKey) {
+    port_->hookByte = static_cast<unsigned char>(targetKey);
+    port_->onHook = [this] {
+      game::GameFile other(dir_ + "quintara.dat", [](int) {});
+      ASSERT_TRUE(other.Update(1, [](game::GameRecord& r) {
+        r.turnName = r.player2;
+        r.lastMove = game::Field("Ann forfeited last turn.", 50);
+        r.forfeits1 = 1;
+        return true;
+      }));
+    };
+  }
+
+  // Plays keys at the game screen of game 1 until the caller leaves it.
+  MenuEntry Play(const std::string& keys) {
+    port_->Type(keys);
+    return PlayGame(*session_, 1, *Games().Read(1));
+  }
+
+  // The record the rules give for Ann moving piece -> target on `start`.
+  game::GameRecord Expected(game::GameRecord start, int piece, int target) {
+    game::Rules rules(*session_->neighbours);
+    game::BoardArray board{};
+    game::Rules::LoadBoard(start, board);
+    rules.MarkTargets(board, piece);
+    rules.ApplyMove(board, start, piece, target, 1, [&] {
+      start.lastMove = game::Field("Ann moved " + std::to_string(piece) + " to " +
+                                       std::to_string(target), 50);
+      start.status = game::Field(door_->TheClock().Date(), 10);
+    });
+    rules.SettleMove(board, start, 1);
+    return start;
+  }
+
+  std::string dir_;
+  FakeWorld world_;
+  HookPort* port_ = nullptr;
+  std::unique_ptr<doorkit::Door> door_;
+  doorkit::StartedDoor started_;
+  std::unique_ptr<Session> session_;
+};
+
+TEST_F(TurnTest, AMoveIsWrittenAsTheRulesGiveIt) {
+  const game::GameRecord start = InPlay({{1, 1}, {50, 1}, {16, 2}, {24, 2}, {9, 2}});
+  Games().Create(start);
+  // Clone 1 -> 4 next to Bob's 9, then leave the game.
+  EXPECT_EQ(Play("T1\r4\rQ"), MenuEntry::kStatistics);
+  const game::GameRecord written = *Games().Read(1);
+  const game::GameRecord expected = Expected(start, 1, 4);
+  EXPECT_EQ(game::Encode(written), game::Encode(expected));
+  EXPECT_EQ(written.cells[9 - 1], 1);  // captured
+  EXPECT_EQ(game::Trimmed(written.turnName), "Bob");
+}
+
+TEST_F(TurnTest, AMoveOnAGameChangedMeanwhileIsNotWritten) {
+  Games().Create(InPlay({{1, 1}, {50, 1}, {16, 2}, {24, 2}, {9, 2}}));
+  ForfeitOnTarget('4');
+  // After the refusal: Enter, then Q.
+  Play("T1\r4\r\rQ");
+  const game::GameRecord after = *Games().Read(1);
+  EXPECT_EQ(game::Trimmed(after.turnName), "Bob");
+  EXPECT_EQ(game::Trimmed(after.lastMove), "Ann forfeited last turn.");
+  EXPECT_EQ(after.cells[4 - 1], 0);
+  EXPECT_EQ(after.cells[9 - 1], 2);
+  EXPECT_NE(port_->output.find("This game changed on another node; your move was not made."),
+            std::string::npos);
+}
+
+TEST_F(TurnTest, AWinningMoveClosesTheGameAndCountsTheWin) {
+  // Cloning 1 -> 2 takes Bob's only piece on 3.
+  Games().Create(InPlay({{1, 1}, {3, 2}}));
+  Play("T1\r2\r\r");
+  const game::GameRecord after = *Games().Read(1);
+  EXPECT_EQ(game::Trimmed(after.status), "OVER");
+  EXPECT_EQ(game::Trimmed(after.lastMove), "GAME OVER. WINNER IS Ann");
+  for (int16_t cell : after.cells) EXPECT_EQ(cell, 1);
+  const auto scores = game::ReadScores(dir_ + "quintara.sco", [](int) {});
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_EQ(game::Trimmed(scores[0].name), "Ann");
+  EXPECT_EQ(scores[0].wins, 1);
+  EXPECT_TRUE(fs::exists(dir_ + "1.ans"));
+}
+
+TEST_F(TurnTest, AStaleWinningMoveCountsNoWin) {
+  Games().Create(InPlay({{1, 1}, {3, 2}}));
+  ForfeitOnTarget('2');
+  Play("T1\r2\r\rQ");
+  const game::GameRecord after = *Games().Read(1);
+  EXPECT_NE(game::Trimmed(after.status), "OVER");
+  EXPECT_EQ(game::Trimmed(after.turnName), "Bob");
+  EXPECT_FALSE(fs::exists(dir_ + "quintara.sco"));
+  EXPECT_FALSE(fs::exists(dir_ + "1.ans"));
+}
+
+TEST_F(TurnTest, RefusedInputLeavesTheGameAsItWas) {
+  const game::GameRecord start = InPlay({{1, 1}, {50, 1}, {16, 2}, {24, 2}});
+  Games().Create(start);
+  // Bob's piece, a cell out of range, an unmarked target then 0, empty input, "x".
+  Play("T16\rT59\rT1\r30\r0\rT\rT1\rx\rQ");
+  EXPECT_EQ(game::Encode(*Games().Read(1)), game::Encode(start));
+  const std::string out = port_->output;
+  EXPECT_NE(out.find("NOT YOUR PIECE, TRY AGAIN"), std::string::npos);
+  EXPECT_NE(out.find("INVALID SELECTION, TRY AGAIN"), std::string::npos);
+  EXPECT_NE(out.find("Sorry, invalid move!, TRY AGAIN"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lobby

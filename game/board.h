@@ -20,10 +20,12 @@ struct NeighbourRecord {
   std::array<int16_t, 12> far{};   // distance 2, then 0 slots
 };
 
-// board1.dat's 58 records, entry order preserved; entries outside 1-58 read as 0.
+// board1.dat's 58 records, read once and kept, entry order preserved.
 class NeighbourTable {
  public:
-  // Empty optional with `error` set when the file is missing, short or malformed.
+  // Empty optional with `error` set when the file is missing, short (fewer than
+  // 58 x 36 bytes) or malformed (an entry outside 0-58, a cell naming itself, a
+  // near relation that does not hold both ways): an installation fault.
   static std::optional<NeighbourTable> Load(const std::string& path, std::string* error);
   static std::optional<NeighbourTable> Parse(std::string_view bytes, std::string* error);
   const NeighbourRecord& Of(int cell) const { return records_[cell]; }  // 1..58

@@ -1,0 +1,301 @@
+#include "game/board.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace game {
+
+namespace {
+
+constexpr int kColumns = 9;
+constexpr int kCenterColumn = 4;
+constexpr int kLastRow = 17;
+constexpr CellPosition kHoles[] = {{4, 7}, {3, 10}, {5, 10}};
+constexpr size_t kNeighbourFileSize = size_t{kCellCount} * kNeighbourRecordSize;
+
+bool IsHole(int col, int row) {
+  return std::any_of(std::begin(kHoles), std::end(kHoles),
+                     [&](const CellPosition& h) { return h.col == col && h.row == row; });
+}
+
+// The V-shaped line a position lies on: 1 at the top corner, 17 at the bottom.
+int Chevron(const CellPosition& p) { return p.row + std::abs(p.col - kCenterColumn); }
+
+std::array<CellPosition, kCellCount + 1> BuildPositions() {
+  std::vector<CellPosition> all;
+  for (int col = 0; col < kColumns; ++col) {
+    const int inset = std::abs(col - kCenterColumn);
+    for (int row = inset + 1; row <= kLastRow - inset; row += 2) {
+      if (!IsHole(col, row)) all.push_back({col, row});
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const CellPosition& a, const CellPosition& b) {
+    return Chevron(a) != Chevron(b) ? Chevron(a) < Chevron(b) : a.col < b.col;
+  });
+  if (all.size() != kCellCount) throw std::logic_error("the board geometry is not 58 cells");
+  std::array<CellPosition, kCellCount + 1> out{};
+  std::copy(all.begin(), all.end(), out.begin() + 1);
+  return out;
+}
+
+bool IsCell(int n) { return n >= 1 && n <= kCellCount; }
+
+int16_t ReadI16(std::string_view bytes, size_t offset) {
+  const auto lo = static_cast<uint8_t>(bytes[offset]);
+  const auto hi = static_cast<uint8_t>(bytes[offset + 1]);
+  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+}
+
+void AppendI16(std::string& out, int v) {
+  const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
+  out.push_back(static_cast<char>(u & 0xFF));
+  out.push_back(static_cast<char>(u >> 8));
+}
+
+bool Lists(const std::array<int16_t, 6>& near, int cell) {
+  return std::find(near.begin(), near.end(), cell) != near.end();
+}
+
+void FillEmpty(BoardArray& board, int player) {
+  for (int k = 1; k <= kCellCount; ++k) {
+    if (board[k] == kEmpty) board[k] = static_cast<int16_t>(player);
+  }
+}
+
+// The whole 20-character seat fields, as the record holds them.
+std::string Seat(std::string_view field) { return Field(field, 20); }
+
+}  // namespace
+
+const std::array<CellPosition, kCellCount + 1>& CellPositions() {
+  static const std::array<CellPosition, kCellCount + 1> positions = BuildPositions();
+  return positions;
+}
+
+int CellDistance(int a, int b) {
+  if (!IsCell(a) || !IsCell(b)) return -1;
+  const CellPosition& p = CellPositions()[a];
+  const CellPosition& q = CellPositions()[b];
+  const int dc = std::abs(p.col - q.col);
+  const int dr = std::abs(p.row - q.row);
+  return dc + std::max(0, (dr - dc) / 2);
+}
+
+std::string GenerateNeighbourFile() {
+  std::string out;
+  out.reserve(kNeighbourFileSize);
+  for (int n = 1; n <= kCellCount; ++n) {
+    std::vector<int> near, far;
+    for (int m = 1; m <= kCellCount; ++m) {
+      const int d = CellDistance(n, m);
+      if (d == 1) near.push_back(m);
+      if (d == 2) far.push_back(m);
+    }
+    if (near.size() > 6 || far.size() > 12) {
+      throw std::logic_error("a cell has more neighbours than its record holds");
+    }
+    near.resize(6, 0);
+    far.resize(12, 0);
+    for (int v : near) AppendI16(out, v);
+    for (int v : far) AppendI16(out, v);
+  }
+  return out;
+}
+
+std::optional<NeighbourTable> NeighbourTable::Parse(std::string_view bytes, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<NeighbourTable> {
+    if (error) *error = "board1.dat is damaged: " + why + "; reinstall it from the door's package";
+    return std::nullopt;
+  };
+  if (bytes.size() < kNeighbourFileSize) {
+    return fail("it holds " + std::to_string(bytes.size()) + " bytes, " +
+                std::to_string(kNeighbourFileSize) + " are needed");
+  }
+  NeighbourTable table;
+  for (int n = 1; n <= kCellCount; ++n) {
+    const size_t base = size_t(n - 1) * kNeighbourRecordSize;
+    NeighbourRecord& rec = table.records_[n];
+    for (size_t i = 0; i < 18; ++i) {
+      const int16_t v = ReadI16(bytes, base + 2 * i);
+      if (v < 0 || v > kCellCount) {
+        return fail("cell " + std::to_string(n) + " names " + std::to_string(v));
+      }
+      if (v == n) return fail("cell " + std::to_string(n) + " names itself");
+      (i < 6 ? rec.near[i] : rec.far[i - 6]) = v;
+    }
+  }
+  for (int n = 1; n <= kCellCount; ++n) {
+    for (int16_t m : table.records_[n].near) {
+      if (m != 0 && !Lists(table.records_[m].near, n)) {
+        return fail("cell " + std::to_string(n) + " is next to " + std::to_string(m) +
+                    " but not the other way round");
+      }
+    }
+  }
+  if (error) error->clear();
+  return table;
+}
+
+std::optional<NeighbourTable> NeighbourTable::Load(const std::string& path, std::string* error) {
+  std::string bytes;
+  bool found = false;
+  try {
+    found = ReadFileShared(path, bytes);
+  } catch (const FileError& e) {
+    if (error) *error = std::string("board1.dat cannot be read: ") + e.what();
+    return std::nullopt;
+  }
+  if (!found) {
+    if (error) *error = "board1.dat is missing: " + path + "; reinstall it from the door's package";
+    return std::nullopt;
+  }
+  return Parse(bytes, error);
+}
+
+void Rules::LoadBoard(const GameRecord& r, BoardArray& board) {
+  for (int k = 1; k <= kCellCount; ++k) board[k] = r.cells[k - 1];
+}
+
+void Rules::StoreBoard(const BoardArray& board, GameRecord& r) {
+  for (int k = 1; k <= kCellCount; ++k) r.cells[k - 1] = board[k];
+}
+
+void Rules::MarkTargets(BoardArray& board, int cell) const {
+  if (!IsCell(cell)) return;
+  const NeighbourRecord& rec = table_.Of(cell);
+  for (int16_t e : rec.near) {
+    if (e != 0 && board[e] == kEmpty) board[e] = kNearMark;
+  }
+  for (int16_t e : rec.far) {
+    if (e != 0 && board[e] == kEmpty) board[e] = kFarMark;
+  }
+}
+
+void Rules::ClearTargets(BoardArray& board) {
+  for (int k = 1; k <= kCellCount; ++k) {
+    if (board[k] == kNearMark || board[k] == kFarMark) board[k] = kEmpty;
+  }
+}
+
+void Rules::ApplyMove(BoardArray& board, GameRecord& r, int piece, int target, int player,
+                      const std::function<void()>& recordMove) const {
+  if (!IsCell(piece) || !IsCell(target) || player < 1 || player > 3) {
+    throw std::invalid_argument("a move between cells 1-58 by player 1-3");
+  }
+  if (board[target] == kFarMark) board[piece] = kEmpty;  // a jump leaves its cell
+  board[target] = static_cast<int16_t>(player);
+  ClearTargets(board);
+  if (recordMove) recordMove();
+  for (int16_t e : table_.Of(target).near) {
+    if (e != 0 && board[e] >= 1 && board[e] <= 3) board[e] = static_cast<int16_t>(player);
+  }
+  StoreBoard(board, r);
+}
+
+PieceCounts Rules::CountPieces(const BoardArray& board) {
+  PieceCounts c;
+  for (int k = 1; k <= kCellCount; ++k) {
+    c.c1 += board[k] == 1;
+    c.c2 += board[k] == 2;
+    c.c3 += board[k] == 3;
+  }
+  return c;
+}
+
+bool Rules::HasPossiblePlay(const BoardArray& board, int player) const {
+  for (int k = 1; k <= kCellCount; ++k) {
+    if (board[k] != player) continue;
+    const NeighbourRecord& rec = table_.Of(k);
+    auto open = [&](int16_t e) { return e != 0 && board[e] == kEmpty; };
+    if (std::any_of(rec.near.begin(), rec.near.end(), open) ||
+        std::any_of(rec.far.begin(), rec.far.end(), open)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Settled Rules::SettleMove(BoardArray& board, GameRecord& r, int mover) const {
+  const PieceCounts c = CountPieces(board);
+  if (c.c1 + c.c2 + c.c3 == kCellCount) return Settled::kGameOver;
+  const int counts[4] = {0, c.c1, c.c2, c.c3};
+  if (IsTwoPlayer(r)) {
+    const int opponent = mover == 1 ? 2 : 1;
+    if (counts[opponent] == 0) {
+      FillEmpty(board, mover);
+      StoreBoard(board, r);
+      return Settled::kGameOver;
+    }
+  } else {
+    std::string* seats[4] = {nullptr, &r.player1, &r.player2, &r.player3};
+    int wiped = 0;
+    for (int p = 1; p <= 3; ++p) {
+      if (p == mover || counts[p] != 0) continue;
+      *seats[p] = Seat("ELIMINATED");
+      ++wiped;
+    }
+    if (wiped == 2) {
+      FillEmpty(board, mover);
+      StoreBoard(board, r);
+      return Settled::kGameOver;
+    }
+  }
+  return AdvanceTurn(board, r);
+}
+
+Settled Rules::AdvanceTurn(BoardArray& board, GameRecord& r) const {
+  const bool twoPlayer = IsTwoPlayer(r);
+  // In play at most one seat is eliminated, so one repeat suffices; the bound only
+  // keeps a damaged record (two such seats) from holding the caller forever.
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::string turn = Seat(r.turnName);
+    if (turn == Seat(r.player1)) {
+      r.turnName = Seat(r.player2);
+      if (!HasPossiblePlay(board, 2)) {
+        if (twoPlayer) {
+          FillEmpty(board, 1);
+          StoreBoard(board, r);
+          return Settled::kGameOver;
+        }
+        r.turnName = Seat(r.player3);
+      }
+    } else if (turn == Seat(r.player2)) {
+      const int candidate = twoPlayer ? 1 : 3;
+      r.turnName = Seat(twoPlayer ? r.player1 : r.player3);
+      if (!HasPossiblePlay(board, candidate)) {
+        if (twoPlayer) {
+          FillEmpty(board, 2);
+          StoreBoard(board, r);
+          return Settled::kGameOver;
+        }
+        r.turnName = Seat(r.player1);
+      }
+    } else if (turn == Seat(r.player3)) {
+      r.turnName = Seat(r.player1);
+      if (!HasPossiblePlay(board, 1)) r.turnName = Seat(r.player2);
+    } else {
+      return Settled::kPlayOn;
+    }
+    if (Trimmed(r.turnName) != "ELIMINATED") return Settled::kPlayOn;
+  }
+  return Settled::kPlayOn;
+}
+
+std::string Rules::DecideWinner(const PieceCounts& c, const GameRecord& r) {
+  if (c.c1 > c.c2 && c.c1 > c.c3) return Trimmed(r.player1);
+  if (c.c2 > c.c1 && c.c2 > c.c3) return Trimmed(r.player2);
+  if (c.c3 > c.c1 && c.c3 > c.c2) return Trimmed(r.player3);
+  return "TIE GAME!";
+}
+
+bool Rules::ValidPiece(const BoardArray& board, int cell, int player) {
+  return IsCell(cell) && board[cell] == player;
+}
+
+bool Rules::ValidTarget(const BoardArray& board, int cell) {
+  return IsCell(cell) && (board[cell] == kNearMark || board[cell] == kFarMark);
+}
+
+}  // namespace game

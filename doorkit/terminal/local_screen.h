@@ -46,10 +46,42 @@ class LocalScreen {
   std::string RowText(int row) const;
   // A text-and-attribute dump of rows first..last for golden files: each row as
   // its characters (CP437 bytes < 32 shown as '.'), then a line of attribute hex
-  // digit pairs.
+  // digit pairs (upper case, "1E" for yellow on blue).
   std::string Dump(int first = 1, int last = 25) const;
 
  private:
+  enum class State : uint8_t {
+    kNormal,
+    kEscape,       // after ESC
+    kSequence,     // after ESC [
+    kPrivate,      // after ESC [ ... ?: consumed up to its final byte
+    kMusicStart,   // after ESC [ M
+    kMusic,        // inside ANSI music, up to ^N or ESC
+    kAvatarCommand,  // after ^V
+    kAvatarArgs,   // collecting the bytes of an AVATAR command or a ^Y repeat
+  };
+  static constexpr int kParamSlots = 11;
+  static constexpr int kRepeatBudget = kScreenCols * kScreenRowsMax;
+
+  void Normal(uint8_t b);
+  void Sequence(uint8_t b);
+  void FinishSequence(uint8_t final);
+  void AvatarCommand(uint8_t b);
+  void AvatarArgs(uint8_t b);
+  void RunAvatar();
+  void Repeat(std::string_view pattern, int count);
+
+  void Print(uint8_t ch);
+  void LineFeed();
+  void Blank(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr);
+  void ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr);
+  void ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr);
+  void MoveTo(int row, int col);
+  // Inside a repeat, takes cells from the command's budget; false (and the
+  // repeat ends) when the budget cannot pay for them.
+  bool Spend(int cells);
+  void Sgr();
+
   // The fields of the local screen state; the parser's own state follows.
   CellBuffer cells_;
   int row_ = 1, col_ = 1;
@@ -57,6 +89,22 @@ class LocalScreen {
   uint8_t attr_ = 7;
   int savedRow_ = 1, savedCol_ = 1;
   bool avatarLocal_ = true;
+
+  State state_ = State::kNormal;
+  int params_[kParamSlots] = {};
+  int paramCount_ = 0;
+  int value_ = 0;
+  bool pending_ = false;
+  uint8_t avtCommand_ = 0;  // 25 for both ^Y and ^V^Y; see avtCharRepeat_
+  bool avtCharRepeat_ = false;
+  int avtNeed_ = 0;
+  int avtHave_ = 0;
+  uint8_t avtBytes_[1 + 255 + 1] = {};
+  bool avtNoExpand_ = false;  // a repeat met inside a repeat
+  bool insertMode_ = false;
+  int repeating_ = 0;
+  int budget_ = 0;
+  bool budgetSpent_ = false;
 };
 
 }  // namespace doorkit

@@ -1,0 +1,503 @@
+#include "doorkit/terminal/local_screen.h"
+
+#include <algorithm>
+#include <array>
+
+namespace doorkit {
+
+namespace {
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Bytes each AVATAR command collects after its code; -1 for codes that are no
+// command. Command 25 collects its length first and learns the rest from it.
+constexpr std::array<int8_t, 26> kAvatarNeed = {
+    -1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 5, 5, 3, 4, 0,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1};
+
+constexpr uint8_t kRepeatCode = 25;
+
+char HexDigit(int v) { return "0123456789ABCDEF"[v & 15]; }
+
+}  // namespace
+
+LocalScreen::LocalScreen(int screenRows) { Reset(screenRows); }
+
+void LocalScreen::Reset(int screenRows) {
+  winLeft_ = 1;
+  winTop_ = 1;
+  winRight_ = kScreenCols;
+  winBottom_ = std::clamp(screenRows, 1, kScreenRowsMax);
+  attr_ = 7;
+  savedRow_ = 1;
+  savedCol_ = 1;
+  state_ = State::kNormal;
+  paramCount_ = 0;
+  value_ = 0;
+  pending_ = false;
+  avtCommand_ = 0;
+  avtCharRepeat_ = false;
+  avtNeed_ = 0;
+  avtHave_ = 0;
+  avtNoExpand_ = false;
+  insertMode_ = false;
+  repeating_ = 0;
+  budget_ = 0;
+  budgetSpent_ = false;
+  MoveTo(1, 1);
+}
+
+void LocalScreen::Feed(std::string_view bytes) {
+  for (char c : bytes) FeedByte(static_cast<uint8_t>(c));
+}
+
+void LocalScreen::FeedByte(uint8_t b) {
+  switch (state_) {
+    case State::kMusic:
+      // Music is dropped; ^N ends it, and so does an ESC, which then starts a sequence.
+      if (b == 14) {
+        state_ = State::kNormal;
+      } else if (b == 27) {
+        state_ = State::kEscape;
+      }
+      return;
+    case State::kMusicStart:
+      state_ = State::kNormal;
+      if (b == 'F') {
+        state_ = State::kMusic;
+      } else {
+        Print(b);
+      }
+      return;
+    case State::kAvatarArgs:
+      AvatarArgs(b);
+      return;
+    case State::kAvatarCommand:
+      AvatarCommand(b);
+      return;
+    case State::kEscape:
+      if (b == '[') {
+        state_ = State::kSequence;
+        std::fill(std::begin(params_), std::end(params_), 1);
+        paramCount_ = 0;
+        value_ = 0;
+        pending_ = false;
+      } else {
+        state_ = State::kNormal;
+        Print(b);
+      }
+      return;
+    case State::kSequence:
+      Sequence(b);
+      return;
+    case State::kPrivate:
+      // Terminal modes (ESC [ ? 7 h and the like) mean nothing to video memory.
+      if (b == 27) {
+        state_ = State::kEscape;
+      } else if (b >= 0x40 && b <= 0x7E) {
+        state_ = State::kNormal;
+      }
+      return;
+    case State::kNormal:
+      Normal(b);
+      return;
+  }
+}
+
+void LocalScreen::Normal(uint8_t b) {
+  switch (b) {
+    case 22:
+      if (avatarLocal_) state_ = State::kAvatarCommand;
+      return;
+    case 25:
+      if (avatarLocal_) {
+        avtCommand_ = kRepeatCode;
+        avtCharRepeat_ = true;
+        avtNeed_ = 2;
+        avtHave_ = 0;
+        avtNoExpand_ = repeating_ > 0;
+        state_ = State::kAvatarArgs;
+      }
+      return;
+    case 12:
+      attr_ = 3;
+      ClearWindow();
+      return;
+    case 27:
+      state_ = State::kEscape;
+      return;
+    case 13:
+      MoveTo(row_, winLeft_);
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 8:
+      if (col_ > winLeft_ && Spend(1)) {
+        MoveTo(row_, col_ - 1);
+        cells_.At(row_, col_) = Cell{' ', attr_};
+      }
+      return;
+    case 9:
+      // Terminal tab stops: columns 9, 17, 25, ...
+      MoveTo(row_, std::min(((col_ - 1) / 8 + 1) * 8 + 1, winRight_));
+      return;
+    default:
+      Print(b);
+      return;
+  }
+}
+
+void LocalScreen::Sequence(uint8_t b) {
+  if (b >= '0' && b <= '9') {
+    if (value_ >= 199) {
+      // A number this long is no parameter: the sequence ends and the digit shows.
+      state_ = State::kNormal;
+      Print(b);
+      return;
+    }
+    value_ = value_ * 10 + (b - '0');
+    pending_ = true;
+    return;
+  }
+  if (b == ';') {
+    // An empty parameter is skipped, not stored as a default.
+    if (pending_ && paramCount_ < kParamSlots - 1) params_[paramCount_++] = value_;
+    value_ = 0;
+    pending_ = false;
+    return;
+  }
+  if (b == '?') {
+    state_ = State::kPrivate;
+    return;
+  }
+  FinishSequence(b);
+}
+
+void LocalScreen::FinishSequence(uint8_t final) {
+  if (pending_ && paramCount_ < kParamSlots) params_[paramCount_++] = value_;
+  state_ = State::kNormal;
+  // A count of 0 moves one place, as on the caller's terminal.
+  const int count = params_[0] == 0 ? 1 : params_[0];
+  switch (final) {
+    case 'H':
+    case 'f': {
+      const int row = params_[0] == 0 ? 1 : params_[0];
+      const int col = params_[1] == 0 ? 1 : params_[1];
+      MoveTo(winTop_ + row - 1, winLeft_ + col - 1);
+      return;
+    }
+    case 'A':
+      MoveTo(row_ - count, col_);
+      return;
+    case 'B':
+      MoveTo(row_ + count, col_);
+      return;
+    case 'C':
+      MoveTo(row_, col_ + count);
+      return;
+    case 'D':
+      MoveTo(row_, col_ - count);
+      return;
+    case 's':
+      savedRow_ = row_;
+      savedCol_ = col_;
+      return;
+    case 'u':
+      MoveTo(savedRow_, savedCol_);
+      return;
+    case 'J':
+      // Every form clears the whole window and homes, as ESC [ 2 J does on a terminal.
+      ClearWindow();
+      return;
+    case 'K':
+      if (Spend(winRight_ - col_ + 1)) Blank(row_, col_, row_, winRight_, ' ', attr_);
+      return;
+    case 'm':
+      Sgr();
+      return;
+    case 'M':
+      state_ = State::kMusicStart;
+      return;
+    case 'n':
+      return;
+    default:
+      Print(final);
+      return;
+  }
+}
+
+void LocalScreen::Sgr() {
+  if (paramCount_ == 0) {
+    attr_ = 7;
+    return;
+  }
+  for (int i = 0; i < paramCount_; ++i) {
+    const int p = params_[i];
+    if (p == 0) {
+      attr_ = 7;
+    } else if (p == 1) {
+      attr_ |= 0x08;
+    } else if (p == 5) {
+      attr_ |= 0x80;
+    } else if (p == 7) {
+      // Swap the colours; brightness and blink stay where they are.
+      const int fg = attr_ & 0x07;
+      const int bg = (attr_ >> 4) & 0x07;
+      attr_ = static_cast<uint8_t>((attr_ & 0x88) | (fg << 4) | bg);
+    } else if (p >= 30 && p <= 37) {
+      attr_ = static_cast<uint8_t>((attr_ & ~0x07) | kAnsiToPc[p - 30]);
+    } else if (p >= 40 && p <= 47) {
+      attr_ = static_cast<uint8_t>((attr_ & ~0x70) | (kAnsiToPc[p - 40] << 4));
+    }
+  }
+}
+
+void LocalScreen::AvatarCommand(uint8_t b) {
+  const int need = b < kAvatarNeed.size() ? kAvatarNeed[b] : -1;
+  if (need < 0) {
+    state_ = State::kNormal;
+    Print(b);
+    return;
+  }
+  avtCommand_ = b;
+  avtCharRepeat_ = false;
+  avtNeed_ = need;
+  avtHave_ = 0;
+  avtNoExpand_ = b == kRepeatCode && repeating_ > 0;
+  if (need == 0) {
+    state_ = State::kNormal;
+    RunAvatar();
+  } else {
+    state_ = State::kAvatarArgs;
+  }
+}
+
+void LocalScreen::AvatarArgs(uint8_t b) {
+  avtBytes_[avtHave_++] = b;
+  if (avtCommand_ == kRepeatCode && !avtCharRepeat_ && avtHave_ == 1) {
+    avtNeed_ = 1 + b + 1;  // length, pattern, count
+  }
+  if (avtHave_ < avtNeed_) return;
+  state_ = State::kNormal;
+  RunAvatar();
+}
+
+void LocalScreen::RunAvatar() {
+  const uint8_t* a = avtBytes_;
+  if (avtCharRepeat_) {
+    if (avtNoExpand_) return;
+    // The character is written as it is, never interpreted.
+    for (int i = 0; i < a[1]; ++i) Print(a[0]);
+    return;
+  }
+  if (avtCommand_ != 9) insertMode_ = false;
+  switch (avtCommand_) {
+    case 1:
+      attr_ = a[0];
+      return;
+    case 2:
+      attr_ |= 0x80;
+      return;
+    case 3:
+      MoveTo(row_ - 1, col_);
+      return;
+    case 4:
+      MoveTo(row_ + 1, col_);
+      return;
+    case 5:
+      MoveTo(row_, col_ - 1);
+      return;
+    case 6:
+      MoveTo(row_, col_ + 1);
+      return;
+    case 7:
+      if (Spend(winRight_ - col_ + 1)) Blank(row_, col_, row_, winRight_, ' ', attr_);
+      return;
+    case 8:
+      MoveTo(a[0], a[1]);
+      return;
+    case 9:
+      insertMode_ = true;
+      return;
+    case 10:
+    case 11: {
+      const int top = std::max<int>(a[1], winTop_);
+      const int left = std::max<int>(a[2], winLeft_);
+      const int bottom = std::min<int>(a[3], winBottom_);
+      const int right = std::min<int>(a[4], winRight_);
+      if (top > bottom || left > right) return;
+      // As with the BIOS call, 0 lines (or more than the area holds) blanks the area.
+      const int height = bottom - top + 1;
+      const int lines = (a[0] == 0 || a[0] > height) ? height : a[0];
+      if (!Spend(lines * (right - left + 1))) return;
+      if (avtCommand_ == 10) {
+        ScrollUp(top, left, bottom, right, lines, attr_);
+      } else {
+        ScrollDown(top, left, bottom, right, lines, attr_);
+      }
+      return;
+    }
+    case 12:
+    case 13: {
+      const bool fill = avtCommand_ == 13;
+      const uint8_t attr = a[0];
+      const uint8_t ch = fill ? a[1] : ' ';
+      const int bottom = std::min(row_ + a[fill ? 2 : 1], winBottom_);
+      const int right = std::min(col_ + a[fill ? 3 : 2], winRight_);
+      if (Spend((bottom - row_ + 1) * (right - col_ + 1))) {
+        Blank(row_, col_, bottom, right, ch, attr);
+      }
+      return;
+    }
+    case 14:
+      if (Spend(winRight_ - col_ + 1)) {
+        for (int c = col_; c < winRight_; ++c) cells_.At(row_, c) = cells_.At(row_, c + 1);
+        cells_.At(row_, winRight_) = Cell{' ', attr_};
+      }
+      return;
+    case kRepeatCode: {
+      if (avtNoExpand_) return;
+      // The pattern is copied: expanding it collects commands into avtBytes_ again.
+      std::array<uint8_t, 255> pattern;
+      const int length = a[0];
+      std::copy(a + 1, a + 1 + length, pattern.begin());
+      Repeat(std::string_view(reinterpret_cast<const char*>(pattern.data()), length),
+             a[length + 1]);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void LocalScreen::Repeat(std::string_view pattern, int count) {
+  if (pattern.empty() || count == 0) return;
+  // One command writes at most a screenful of cells; a repeat met while this
+  // one runs is collected but never expanded, so nothing nests.
+  ++repeating_;
+  budget_ = kRepeatBudget;
+  budgetSpent_ = false;
+  for (int i = 0; i < count && !budgetSpent_; ++i) {
+    for (char c : pattern) {
+      FeedByte(static_cast<uint8_t>(c));
+      if (budgetSpent_) break;
+    }
+  }
+  --repeating_;
+  budgetSpent_ = false;
+}
+
+bool LocalScreen::Spend(int cells) {
+  if (repeating_ == 0) return true;
+  if (budgetSpent_ || cells > budget_) {
+    budgetSpent_ = true;
+    return false;
+  }
+  budget_ -= cells;
+  return true;
+}
+
+void LocalScreen::Print(uint8_t ch) {
+  if (!Spend(1)) return;
+  if (insertMode_) {
+    for (int c = winRight_; c > col_; --c) cells_.At(row_, c) = cells_.At(row_, c - 1);
+  }
+  cells_.At(row_, col_) = Cell{ch, attr_};
+  if (col_ < winRight_) {
+    MoveTo(row_, col_ + 1);
+  } else {
+    MoveTo(row_, winLeft_);
+    LineFeed();
+  }
+}
+
+void LocalScreen::LineFeed() {
+  if (row_ < winBottom_) {
+    MoveTo(row_ + 1, col_);
+  } else if (Spend(winRight_ - winLeft_ + 1)) {
+    ScrollUp(winTop_, winLeft_, winBottom_, winRight_, 1, attr_);
+  }
+}
+
+void LocalScreen::Blank(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) cells_.At(r, c) = Cell{ch, attr};
+  }
+}
+
+void LocalScreen::ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  for (int r = top; r + lines <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) cells_.At(r, c) = cells_.At(r + lines, c);
+  }
+  Blank(bottom - lines + 1, left, bottom, right, ' ', attr);
+}
+
+void LocalScreen::ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  for (int r = bottom; r - lines >= top; --r) {
+    for (int c = left; c <= right; ++c) cells_.At(r, c) = cells_.At(r - lines, c);
+  }
+  Blank(top, left, top + lines - 1, right, ' ', attr);
+}
+
+void LocalScreen::MoveTo(int row, int col) {
+  row_ = std::clamp(row, winTop_, winBottom_);
+  col_ = std::clamp(col, winLeft_, winRight_);
+  cells_.cursorRow = row_;
+  cells_.cursorCol = col_;
+}
+
+void LocalScreen::ClearWindow() {
+  const int cells = (winBottom_ - winTop_ + 1) * (winRight_ - winLeft_ + 1);
+  if (!Spend(cells)) return;
+  Blank(winTop_, winLeft_, winBottom_, winRight_, ' ', attr_);
+  MoveTo(winTop_, winLeft_);
+}
+
+void LocalScreen::ClearAll() {
+  Blank(1, 1, kScreenRowsMax, kScreenCols, ' ', 7);
+  MoveTo(winTop_, winLeft_);
+}
+
+void LocalScreen::WriteAt(int row, int col, std::string_view text, uint8_t attr) {
+  if (row < 1 || row > kScreenRowsMax) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const long c = col + static_cast<long>(i);
+    if (c < 1) continue;
+    if (c > kScreenCols) break;
+    cells_.At(row, static_cast<int>(c)) = Cell{static_cast<uint8_t>(text[i]), attr};
+  }
+}
+
+void LocalScreen::SetCursor(int row, int col) { MoveTo(row, col); }
+
+std::string LocalScreen::RowText(int row) const {
+  std::string text;
+  if (row < 1 || row > kScreenRowsMax) return text;
+  text.reserve(kScreenCols);
+  for (int c = 1; c <= kScreenCols; ++c) text.push_back(static_cast<char>(cells_.At(row, c).ch));
+  return text;
+}
+
+std::string LocalScreen::Dump(int first, int last) const {
+  first = std::max(first, 1);
+  last = std::min(last, kScreenRowsMax);
+  std::string out;
+  for (int r = first; r <= last; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const uint8_t ch = cells_.At(r, c).ch;
+      out.push_back(ch < 32 ? '.' : static_cast<char>(ch));
+    }
+    out.push_back('\n');
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const uint8_t attr = cells_.At(r, c).attr;
+      out.push_back(HexDigit(attr >> 4));
+      out.push_back(HexDigit(attr));
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace doorkit

@@ -112,9 +112,29 @@ class Door {
   // open (no DTR drop), descriptors inherited.
   void PrepareForExec();
 
+  // After PrepareForExec when the exec failed: the console is taken back.
+  // Output does this by itself too.
+  void ResumeAfterFailedExec();
+
  private:
   struct State;
   std::unique_ptr<State> s_;
+
+  void PollConsole();
+  bool PortByteWaiting();
+  int PortReadByte();
+  void WaitTicks(int n, bool stopOnCarrier);
+  void MarkDirty();
+  void PaintNow();
+  void MaybePaint();
+  int32_t Elapsed();
+  int32_t SecondsLeft();
+  [[noreturn]] void TimeLimitReached();
+  void ServeAltKey(const LocalKey& key);
+  void DosShell();
+  void DrawStatusLine();
+  void WriteStatus(int row, int col, std::string_view text);
+  void ShowBoth(std::string_view text);
 };
 
 // --- text helpers ------------------------------------------------------------

@@ -1,0 +1,233 @@
+// The kit's start-up, tables, painting of the local console and its shutdown.
+#include "doorkit/door.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "doorkit/door_state.h"
+
+namespace doorkit {
+
+namespace {
+int64_t MillisNow(Clock& clock) {
+  LocalTime t = clock.Now();
+  return t.millisOfDay;
+}
+}  // namespace
+
+Door::Door(Platform platform) : s_(std::make_unique<State>(std::move(platform))) {}
+
+Door::~Door() {
+  try {
+    Shutdown();
+  } catch (...) {
+    // A destructor never lets a failure out; the program is ending anyway.
+  }
+}
+
+void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int& portMode,
+                    int handshake, int /*irq*/) {
+  State& s = *s_;
+  s.screen.ClearAll();
+  s.msgs = messages;
+  s.opts = options;
+
+  s.screenRows = std::max<int>(1, s.opts[6]);
+  if (s.screenRows > 24) {
+    s.screenRows = 25;
+    s.opts[17] = 0;
+  }
+
+  s.screen.Reset(s.screenRows);
+  s.idleTimeout = s.opts[3];
+  s.portNumber = LeadingInt(s.msgs[33]);
+  s.graphics = LeadingInt(s.msgs[34]);
+  s.screen.SetAvatarLocal(s.opts[19] != 0);
+
+  s.local = s.portNumber == 0;
+  if (s.local) portMode = -1;
+  // Linux has no FOSSIL driver: a caller's line is always driven directly.
+  if (!s.local && portMode == 0) portMode = 1;
+
+  s.port = s.platform.makePort ? s.platform.makePort(s.portNumber) : nullptr;
+  if (!s.local && s.port) {
+    s.port->Open(handshake);
+    s.portOpened = true;
+    s.portState = 0;
+  } else {
+    s.portState = -1;
+  }
+  const bool callerOnStdio = !s.local && s.port && s.port->UsesStdio();
+  if (s.platform.makeConsole) s.console = s.platform.makeConsole(callerOnStdio);
+  s.consoleSuspended = false;
+  s.initialised = true;
+
+  // The clock.
+  s.clockStart = s.clock->Ticks();
+  s.lastTicks = s.clockStart;
+  s.dayOffset = 0;
+  int64_t limit = int64_t{LeadingInt(s.msgs[35])} * 1092 - 18;
+  s.timeLimit = static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2));
+  s.twoMinuteWarned = false;
+  ResetIdleTimer();
+
+  UpdateStatus(1);
+  ServeSysopKeys();
+  ClearScreen();
+}
+
+void Door::SetOption(int index, int16_t value) {
+  if (index >= 1 && index <= 20) s_->opts[index] = value;
+}
+
+void Door::SetMessage(int index, std::string text) {
+  if (index >= 1 && index <= 37) s_->msgs[index] = std::move(text);
+}
+
+int16_t Door::Option(int index) const {
+  return index >= 1 && index <= 20 ? s_->opts[index] : 0;
+}
+
+const std::string& Door::Message(int index) const {
+  static const std::string kNone;
+  return index >= 1 && index <= 37 ? s_->msgs[index] : kNone;
+}
+
+int Door::GraphicsMode() const { return s_->graphics; }
+bool Door::Local() const { return s_->local; }
+
+void Door::ShowStartupError(std::string_view line) {
+  State& s = *s_;
+  if (!s.console && s.platform.makeConsole) s.console = s.platform.makeConsole(false);
+  s.screen.ClearAll();
+  s.screen.Feed(kNewLine);
+  s.screen.Feed(line);
+  s.screen.Feed(kNewLine);
+  MarkDirty();
+  PaintNow();
+  // The console is given back when the program ends; the sysop then still reads
+  // the reason on the terminal.
+  s.startupError.assign(line);
+}
+
+LocalScreen& Door::Screen() { return s_->screen; }
+Clock& Door::TheClock() { return *s_->clock; }
+
+void Door::Shutdown() {
+  State& s = *s_;
+  if (s.shutDown) return;
+  s.shutDown = true;
+  if (s.console) {
+    if (!s.consoleSuspended) {
+      PaintNow();
+      s.console->Suspend();
+      s.consoleSuspended = true;
+    }
+  }
+  if (s.portOpened && s.port) {
+    s.port->Close();
+    s.portOpened = false;
+  }
+  if (!s.startupError.empty()) {
+    std::string text = Cp437ToUtf8(s.startupError) + "\n";
+    ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    (void)ignored;
+  }
+}
+
+void Door::PrepareForExec() {
+  State& s = *s_;
+  if (s.console && !s.consoleSuspended) {
+    PaintNow();
+    s.console->Suspend();
+    s.consoleSuspended = true;
+  }
+}
+
+void Door::ResumeAfterFailedExec() {
+  State& s = *s_;
+  if (s.console && s.consoleSuspended && !s.shutDown) {
+    s.console->Resume();
+    s.consoleSuspended = false;
+    s.dirty = true;
+  }
+}
+
+void Door::MarkDirty() { s_->dirty = true; }
+
+void Door::PaintNow() {
+  State& s = *s_;
+  if (!s.console || s.shutDown) return;
+  if (s.consoleSuspended) {
+    if (s.inShell) return;
+    ResumeAfterFailedExec();
+  }
+  if (!s.dirty) return;
+  s.console->Paint(s.screen.Cells());
+  s.dirty = false;
+  s.lastPaintMillis = MillisNow(*s.clock);
+}
+
+void Door::MaybePaint() {
+  State& s = *s_;
+  if (!s.dirty) return;
+  int64_t now = MillisNow(*s.clock);
+  int64_t since = now - s.lastPaintMillis;
+  if (since >= kPaintMillis || since < 0) PaintNow();
+}
+
+// --- serial services ---------------------------------------------------------
+
+void Door::ReleaseTimeSlice() {
+  State& s = *s_;
+  PaintNow();
+  std::vector<int> fds;
+  if (!s.local && s.port && s.port->WaitFd() >= 0) fds.push_back(s.port->WaitFd());
+  if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds.push_back(s.console->WaitFd());
+  s.clock->Wait(fds, kSliceMillis);
+}
+
+void Door::DelayTicks(int n) { WaitTicks(n, true); }
+
+void Door::WaitTicks(int n, bool stopOnCarrier) {
+  State& s = *s_;
+  const int64_t wanted = n < 0 ? -int64_t{n} : n;
+  constexpr int64_t kMillisPerDay = 86'400'000;
+  constexpr int kMaxStepMillis = 50;
+  int64_t seen = 0;
+  int32_t last = s.clock->Ticks();
+  PaintNow();
+  while (seen < wanted) {
+    PollConsole();
+    if (stopOnCarrier && CarrierLost()) return;
+    // Sleep to the moment the remaining ticks should have passed, in short steps,
+    // waking early for a local key (F1/F2 end the call even here).
+    int64_t target = ((last + (wanted - seen)) * kMillisPerDay + kTicksPerDay - 1) / kTicksPerDay;
+    int64_t step = std::clamp<int64_t>(target - MillisNow(*s.clock), 1, kMaxStepMillis);
+    std::vector<int> fds;
+    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds.push_back(s.console->WaitFd());
+    s.clock->Wait(fds, static_cast<int>(step));
+    int32_t ticks = s.clock->Ticks();
+    // The counter wraps at midnight; ticks across it still count.
+    seen += (int64_t{ticks} - last + kTicksPerDay) % kTicksPerDay;
+    last = ticks;
+  }
+}
+
+int Door::MultitaskerKind() const { return 0; }
+
+std::string Door::MultitaskerName(int kind) {
+  switch (kind) {
+    case 1: return " (WIN)";
+    case 2: return "  (DV)";
+    case 3: return "(DDOS)";
+    case 4: return " (PCM)";
+    case 5: return "(OS/2)";
+    default: return " (DOS)";
+  }
+}
+
+}  // namespace doorkit

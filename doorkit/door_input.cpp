@@ -1,0 +1,164 @@
+// Keys from the local keyboard and the caller, merged, and the line editor.
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/door_state.h"
+
+namespace doorkit {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool Printable(unsigned char c) { return (c >= 32 && c <= 126) || c >= 128; }
+
+int32_t KitSeconds(int32_t ticks) { return ticks / 18; }
+
+}  // namespace
+
+// Every local key passes here: F1 and F2 end the call wherever the kit is, Alt
+// keys wait for the sysop-key service, the rest go to the program.
+void Door::PollConsole() {
+  State& s = *s_;
+  if (!s.console || s.consoleSuspended) return;
+  while (std::optional<LocalKey> key = s.console->PollKey()) {
+    if (key->alt) {
+      s.altKeys.push_back(*key);
+    } else if (key->ch == 0 && (key->scan == kScanF1 || key->scan == kScanF2)) {
+      s.localKeys.clear();
+      ExitDoor();
+    } else if (key->ch == 0) {
+      s.localKeys.push_back(std::string(1, '\0') + static_cast<char>(key->scan));
+    } else {
+      s.localKeys.push_back(std::string(1, static_cast<char>(key->ch)));
+    }
+  }
+}
+
+bool Door::PortByteWaiting() {
+  State& s = *s_;
+  if (s.local || !s.port) return false;
+  while (!s.peeked && s.port->DataWaiting()) {
+    int b = s.port->Read() & 0xff;
+    // CR LF and CR NUL are one Enter: the second byte never reaches a program.
+    if (s.afterCr && (b == '\n' || b == 0)) {
+      s.afterCr = false;
+      continue;
+    }
+    s.afterCr = b == '\r';
+    s.peeked = b;
+  }
+  return s.peeked.has_value();
+}
+
+int Door::PortReadByte() {
+  State& s = *s_;
+  if (!PortByteWaiting()) return 0;
+  int b = *s.peeked;
+  s.peeked.reset();
+  return b;
+}
+
+std::string Door::GetKey() {
+  State& s = *s_;
+  UpdateStatus(0);
+  PollConsole();
+  if (!s.localKeys.empty()) {
+    std::string key = std::move(s.localKeys.front());
+    s.localKeys.pop_front();
+    return key;
+  }
+  if (PortByteWaiting()) return std::string(1, static_cast<char>(PortReadByte()));
+  return {};
+}
+
+bool Door::KeyWaiting() {
+  ServeSysopKeys();
+  PollConsole();
+  if (!s_->localKeys.empty()) return true;
+  return PortByteWaiting();
+}
+
+void Door::IdleWait() {
+  State& s = *s_;
+  ResetIdleTimer();
+  bool warned = false;
+  for (;;) {
+    if (KeyWaiting()) return;
+    ServeSysopKeys();
+    const int32_t ticks = s.clock->Ticks();
+    UpdateStatus(0);
+    int32_t idle = KitSeconds(ticks) - s.idleStart;
+    // Negative: the tick counter passed midnight since the wait began.
+    if (idle < 0) idle = KitSeconds(ticks + kTicksPerDay) - s.idleStart;
+    if (idle > s.idleTimeout - 30 && !warned) {
+      Beep();
+      PrintLine(s.msgs[7]);
+      warned = true;
+    }
+    if (idle > s.idleTimeout) {
+      PrintLine(s.msgs[8]);
+      WaitTicks(54, false);
+      HangUp();
+      ExitDoor();
+    }
+    ReleaseTimeSlice();
+  }
+}
+
+std::string Door::WaitKey() {
+  UpdateStatus(0);
+  for (;;) {
+    IdleWait();
+    std::string key = GetKey();
+    if (!key.empty()) return key;
+  }
+}
+
+void Door::InputLine(std::string_view prompt, std::string& result, int fg, int bg, int maxlen) {
+  State& s = *s_;
+  const int oldFg = s.screen.Attr() % 16;
+  const int oldBg = s.screen.Attr() / 16;
+  PrintText(prompt);
+  result.clear();
+  const bool upper = maxlen < 0;
+  if (upper) maxlen = -maxlen;
+  SetColor(fg, bg);
+  PrintText(std::string(static_cast<size_t>(maxlen), ' ') + "\x1b[" + NumText(maxlen) + "D");
+  for (;;) {
+    std::string key = WaitKey();
+    char c = key[0];
+    if (upper) c = Upper(c);
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0) continue;  // a local extended key
+    if (u == '\r') {
+      SetColor(oldFg, oldBg);
+      PrintNewLines(1);
+      return;
+    }
+    if (u == 27) {
+      EraseChars(static_cast<int>(result.size()));
+      result.clear();
+    } else if (u == 8 || u == 127) {
+      if (!result.empty()) {
+        result.pop_back();
+        EraseChars(1);
+      }
+    } else if (Printable(u) && static_cast<int>(result.size()) < maxlen) {
+      PrintText(std::string(1, c));
+      result += c;
+    }
+  }
+}
+
+void Door::FlushInput() {
+  State& s = *s_;
+  if (!s.local && s.port) s.port->Flush();
+  s.peeked.reset();
+  PollConsole();
+  s.localKeys.clear();
+}
+
+void Door::ResetIdleTimer() { s_->idleStart = KitSeconds(s_->clock->Ticks()); }
+
+}  // namespace doorkit

@@ -1,0 +1,219 @@
+// Output to the caller and the local screen, and the codes of the three
+// graphics modes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "doorkit/door.h"
+#include "doorkit/door_state.h"
+#include "doorkit/fexist.h"
+
+namespace doorkit {
+
+namespace {
+
+std::string Byte(int v) { return std::string(1, static_cast<char>(static_cast<uint8_t>(v))); }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Lines end at LF, a CR just before it is dropped, and a last line without an end
+// still counts.
+std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
+  std::vector<std::string> lines;
+  ok = false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return lines;
+  ok = true;
+  std::string data;
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  std::fclose(f);
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t lf = data.find('\n', pos);
+    size_t end = lf == std::string::npos ? data.size() : lf;
+    std::string line = data.substr(pos, end - pos);
+    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (lf == std::string::npos) break;
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void Door::PrintText(std::string_view text) {
+  SendRemote(text);
+  ShowLocal(text);
+  UpdateStatus(0);
+}
+
+void Door::PrintLine(std::string_view text) {
+  std::string line(text);
+  line += kNewLine;
+  PrintText(line);
+}
+
+void Door::PrintNewLines(int count) {
+  for (int i = 0; i < count; ++i) PrintText(kNewLine);
+}
+
+void Door::SendRemote(std::string_view text) {
+  State& s = *s_;
+  if (!s.local && s.port && !text.empty()) s.port->Send(text);
+}
+
+void Door::ShowLocal(std::string_view text) {
+  if (text.empty()) return;
+  s_->screen.Feed(text);
+  MarkDirty();
+  MaybePaint();
+}
+
+// Caller and local screen, without a status update (used by the supervision
+// itself, which must not call back into it).
+void Door::ShowBoth(std::string_view text) {
+  SendRemote(text);
+  ShowLocal(text);
+}
+
+void Door::GotoXY(int row, int col) {
+  State& s = *s_;
+  if (s.graphics >= 2) {
+    PrintText(Byte(22) + Byte(8) + Byte(row) + Byte(col));
+  } else if (s.graphics == 1) {
+    PrintText("\x1b[" + NumText(row) + ";" + NumText(col) + "H");
+  } else {
+    int down = row - s.screen.Row();
+    if (down > 0) PrintNewLines(down);
+    int blanks = col - s.screen.Col() + 1;
+    if (blanks > 0) PrintText(std::string(static_cast<size_t>(blanks), ' '));
+  }
+}
+
+std::string Door::ColorCode(int fg, int bg) const {
+  const State& s = *s_;
+  const int attr = s.screen.Attr();
+  if (s.graphics >= 2) {
+    int wanted = (bg * 16 + fg) & 0xff;
+    return wanted != attr ? Byte(22) + Byte(1) + Byte(wanted) : std::string();
+  }
+  if (s.graphics != 1) return {};
+  const int curFg = attr % 16;
+  const int curBg = attr / 16;
+  std::string out;
+  bool reset = false;
+  if (fg != curFg) {
+    if (curFg < 8 && fg > 7) {
+      out += kAnsiBright;
+    } else if (curFg > 7 && fg < 8) {
+      out += kAnsiReset;
+      reset = true;
+    }
+    out += kAnsiFg[((fg % 8) + 8) % 8];
+  }
+  // A reset also clears the caller's background, so a coloured one is sent again.
+  const int bgIndex = ((bg % 8) + 8) % 8;
+  if (bg != curBg || (reset && bgIndex != 0)) out += kAnsiBg[bgIndex];
+  return out;
+}
+
+void Door::SetColor(int fg, int bg) {
+  std::string code = ColorCode(fg, bg);
+  if (!code.empty()) PrintText(code);
+}
+
+void Door::ClearScreen() {
+  if (s_->graphics == 1) {
+    PrintText("\x1b[0m\x1b[2J");
+  } else {
+    PrintText(std::string(1, kFormFeed));
+  }
+  UpdateStatus(0);
+  UpdateStatus(1);
+}
+
+std::string Door::CenterText(std::string_view text) const {
+  const State& s = *s_;
+  const int n = (80 - static_cast<int>(text.size())) / 2;
+  std::string out;
+  if (s.graphics >= 2) {
+    if (n >= 1) out = Byte(22) + Byte(8) + Byte(s.screen.Row()) + Byte(n);
+  } else if (s.graphics == 1) {
+    // A count of 0 would still move one column on a real terminal.
+    if (n - 1 > 0) out = "\x1b[" + NumText(n - 1) + "C";
+  } else {
+    out = "\r" + std::string(static_cast<size_t>(std::max(n, 0)), ' ');
+  }
+  out += text;
+  return out;
+}
+
+void Door::EraseChars(int count) {
+  for (int i = 0; i < count; ++i) PrintText(kErase);
+}
+
+void Door::Beep() { SendRemote(std::string(1, kBell)); }
+
+void Door::ShowFile(const std::string& path, int pauseFlag) {
+  State& s = *s_;
+  std::string actual = FEXIST(path) ? path : ResolvePathCaseInsensitive(path);
+  bool ok = false;
+  std::vector<std::string> lines;
+  if (FEXIST(actual)) lines = ReadTextLines(actual, ok);
+  if (!ok) {
+    PrintLine(s.msgs[16]);
+    WaitTicks(s.opts[5], false);
+    return;
+  }
+  PrintLine(pauseFlag == 1 ? s.msgs[11] : s.msgs[10]);
+  const char yes = s.msgs[21].empty() ? 'Y' : Upper(s.msgs[21][0]);
+  const char no = s.msgs[22].empty() ? 'N' : Upper(s.msgs[22][0]);
+  const char pauseKey = s.msgs[12].empty() ? 'P' : Upper(s.msgs[12][0]);
+  const char stopKey = s.msgs[13].empty() ? 'S' : Upper(s.msgs[13][0]);
+  int counter = 2;
+  for (const std::string& line : lines) {
+    ++counter;
+    if (counter == s.opts[6]) {
+      counter = 1;
+      PrintText(s.msgs[20]);
+      char answer = 0;
+      for (;;) {
+        std::string key = WaitKey();
+        char c = Upper(key[0]);
+        if (c == yes || c == no || c == '\r') {
+          answer = c;
+          break;
+        }
+      }
+      if (answer != '\r') PrintText(std::string(1, answer));
+      PrintText(s.msgs[23]);
+      if (answer == no) return;
+    }
+    PrintLine(line);
+    if (KeyWaiting()) {
+      std::string key = GetKey();
+      char c = key.empty() ? 0 : Upper(key[0]);
+      if (key.size() == 1 && c == pauseKey) {
+        FlushInput();
+        // The pause lasts until a key or the longest pause; it counts against
+        // the caller's time like any other.
+        const int32_t start = s.clock->Ticks();
+        const int32_t most = static_cast<int32_t>(int64_t{s.opts[2]} * 182 / 10);
+        while (!KeyWaiting()) {
+          int32_t passed = (s.clock->Ticks() - start + kTicksPerDay) % kTicksPerDay;
+          if (passed >= most) break;
+          UpdateStatus(0);
+          ReleaseTimeSlice();
+        }
+        FlushInput();
+      } else if (key.size() == 1 && c == stopKey && pauseFlag == 0) {
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace doorkit

@@ -1,0 +1,84 @@
+// The kit's state behind Door: one per program run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/door.h"
+
+namespace doorkit {
+
+// The integer at the start of a text as the kit reads its numeric messages:
+// leading blanks skipped, an optional "-", decimal digits up to the first other
+// character; no digits give 0. Held to the 32-bit range.
+int32_t LeadingInt(std::string_view text);
+
+inline constexpr std::string_view kAnsiFg[8] = {"\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m",
+                                                "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m"};
+inline constexpr std::string_view kAnsiBg[8] = {"\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m",
+                                                "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"};
+inline constexpr std::string_view kAnsiBright = "\x1b[1m";
+inline constexpr std::string_view kAnsiReset = "\x1b[0m";
+
+inline constexpr char kBell = 7;
+inline constexpr std::string_view kNewLine = "\r\n";
+inline constexpr std::string_view kErase = "\b \b";
+inline constexpr char kFormFeed = 12;
+
+// A wait between two polls gives the processor back for this long.
+inline constexpr int kSliceMillis = 5;
+// The local console is painted at most this often while output streams.
+inline constexpr int kPaintMillis = 40;
+
+struct Door::State {
+  explicit State(Platform p) : platform(std::move(p)), clock(platform.clock ? platform.clock : &SystemClock()) {}
+
+  Platform platform;
+  Clock* clock;
+  KitMessages msgs{};
+  KitOptions opts{};
+  std::unique_ptr<Port> port;
+  std::unique_ptr<LocalConsole> console;
+  LocalScreen screen;
+
+  bool initialised = false;
+  int graphics = 0;
+  bool local = true;
+  int portState = -1;
+  int portNumber = 0;
+  bool portOpened = false;
+  int screenRows = 23;
+  int idleTimeout = 300;
+
+  // Time left: ticks are BIOS ticks, the day offset grows at each midnight.
+  int32_t clockStart = 0;
+  int32_t dayOffset = 0;
+  int32_t lastTicks = 0;
+  int32_t timeLimit = 0;
+  bool twoMinuteWarned = false;
+  bool inShell = false;
+  bool ending = false;
+  std::string clockField;  // what the status line's clock shows now
+
+  int32_t idleStart = 0;  // kit seconds (ticks / 18)
+
+  // Local keys as the programs get them: one character, or NUL + scan.
+  std::deque<std::string> localKeys;
+  std::deque<LocalKey> altKeys;
+  // One byte read ahead from the port, so that the LF or NUL of a CR LF / CR NUL
+  // pair can be dropped before anybody sees it.
+  std::optional<int> peeked;
+  bool afterCr = false;
+
+  bool dirty = false;
+  int64_t lastPaintMillis = -1000000;
+  bool consoleSuspended = false;
+  bool shutDown = false;
+  std::string startupError;
+};
+
+}  // namespace doorkit

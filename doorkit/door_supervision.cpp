@@ -1,0 +1,220 @@
+// Call supervision: the status line, time left, carrier, the sysop's keys and the
+// end of the call.
+#include <algorithm>
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/door_state.h"
+
+namespace doorkit {
+
+namespace {
+constexpr int32_t kTicksPerMinute = 1092;
+constexpr int32_t kSysopMinute = 1080;
+}  // namespace
+
+int32_t Door::Elapsed() {
+  State& s = *s_;
+  const int32_t ticks = s.clock->Ticks();
+  // The counter restarts at midnight; a day of ticks keeps the elapsed time whole.
+  // Detected by the counter going back rather than by a negative elapsed time, so
+  // that a clock start moved later by the sysop is not taken for a new day.
+  if (ticks < s.lastTicks) s.dayOffset += kTicksPerDay;
+  s.lastTicks = ticks;
+  return ticks + s.dayOffset - s.clockStart;
+}
+
+int32_t Door::SecondsLeft() {
+  const int64_t num = (int64_t{s_->timeLimit} - Elapsed()) * 10;
+  constexpr int64_t den = 182;
+  int64_t q = num / den;
+  int64_t r = num % den;
+  if (r < 0) {
+    r += den;
+    --q;
+  }
+  // Nearest whole second, halves to the even one.
+  if (2 * r > den || (2 * r == den && (q % 2 != 0))) ++q;
+  return static_cast<int32_t>(q);
+}
+
+void Door::WriteStatus(int row, int col, std::string_view text) {
+  State& s = *s_;
+  if (row < 1 || row > kScreenRowsMax || col < 1 || col > kScreenCols) return;
+  const size_t room = static_cast<size_t>(kScreenCols - col + 1);
+  s.screen.WriteAt(row, col, text.substr(0, std::min(room, text.size())),
+                   static_cast<uint8_t>(s.opts[8]));
+  MarkDirty();
+}
+
+void Door::DrawStatusLine() {
+  State& s = *s_;
+  if (s.opts[17] != 1 || s.screenRows > 24) return;
+  const std::string blanks(kScreenCols, ' ');
+  if (s.screenRows < 24) {
+    WriteStatus(s.screenRows + 1, 1, blanks);
+    WriteStatus(s.screenRows + 1, 1, s.msgs[24]);
+  }
+  const int row = std::min(s.screenRows + 2, kScreenRowsMax);
+  WriteStatus(row, 1, blanks);
+  WriteStatus(row, 2, s.msgs[30]);
+  WriteStatus(row, s.opts[18], s.local ? s.msgs[36] : s.msgs[32]);
+  s.clockField.clear();
+}
+
+void Door::UpdateStatus(int mode) {
+  State& s = *s_;
+  PollConsole();
+  if (mode == 1) DrawStatusLine();
+  if (!s.initialised) return;
+  const int32_t left = SecondsLeft();
+  if (s.opts[17] == 1 && s.screenRows <= 24) {
+    std::string field = s.opts[9] == 1 ? SignedNumText(left / 60 + 1) + s.msgs[37] : s.msgs[25];
+    if (field != s.clockField) {
+      WriteStatus(std::min(s.screenRows + 2, kScreenRowsMax), 72, field);
+      s.clockField = field;
+    }
+  }
+  MaybePaint();
+  if (s.ending) return;
+  if (left < -1) TimeLimitReached();
+  if (left < s.opts[13] && s.opts[13] > 0 && !s.twoMinuteWarned) {
+    s.twoMinuteWarned = true;
+    Beep();
+    ShowBoth(std::string(kNewLine) + s.msgs[29] + std::string(kNewLine));
+  }
+}
+
+void Door::TimeLimitReached() {
+  State& s = *s_;
+  s.ending = true;
+  if (s.opts[17] == 1 && s.screenRows <= 24) WriteStatus(s.screenRows + 1, 70, s.msgs[18]);
+  Beep();
+  ShowBoth(s.msgs[19]);
+  HangUp();
+  ExitDoor();
+}
+
+int32_t Door::TimeLeft() {
+  UpdateStatus(0);
+  return LeadingInt(s_->msgs[35]) - Elapsed() / kTicksPerMinute;
+}
+
+void Door::StatusMessage(std::string_view text) {
+  State& s = *s_;
+  if (s.opts[17] != 1 || s.screenRows > 24) return;
+  const int row = std::min(s.screenRows + 2, kScreenRowsMax);
+  WriteStatus(row, 1, std::string(kScreenCols, ' '));
+  const int col = std::max(1, (kScreenCols - static_cast<int>(text.size())) / 2);
+  WriteStatus(row, col, text);
+  s.clockField.clear();
+  PaintNow();
+}
+
+void Door::HangUp() {
+  State& s = *s_;
+  StatusMessage(s.msgs[14]);
+  if (s.local || !s.port) return;
+  s.port->SetDtr(false);
+  WaitTicks(s.opts[1], false);
+  s.port->SetDtr(true);
+}
+
+bool Door::CarrierLost() {
+  State& s = *s_;
+  if (s.local || !s.port) return false;
+  return s.port->CarrierLost() || HangupSignalled();
+}
+
+void Door::CarrierLostExit() {
+  State& s = *s_;
+  s.ending = true;
+  StatusMessage(s.msgs[15]);
+  WaitTicks(s.opts[4], false);
+  ExitDoor();
+}
+
+void Door::ExitDoor() {
+  State& s = *s_;
+  s.ending = true;
+  if (s.graphics != 0) ShowBoth(kAnsiReset);
+  if (s.local) {
+    s.screen.SetCursor(1, 1);
+    s.screen.ClearAll();
+    MarkDirty();
+  } else {
+    StatusMessage(s.msgs[17]);
+  }
+  PaintNow();
+  throw DoorExit{0};
+}
+
+void Door::ServeSysopKeys() {
+  State& s = *s_;
+  const bool lost = s.opts[7] == 1 && CarrierLost();
+  PollConsole();
+  while (!s.altKeys.empty()) {
+    LocalKey key = s.altKeys.front();
+    s.altKeys.pop_front();
+    if (!s.inShell) ServeAltKey(key);
+  }
+  if (lost && !s.ending) CarrierLostExit();
+}
+
+void Door::ServeAltKey(const LocalKey& key) {
+  State& s = *s_;
+  switch (key.scan) {
+    case kScanAltR:
+    case kScanAltX:
+      if (s.opts[12] == 1) ExitDoor();
+      break;
+    case kScanAltH:
+      HangUp();
+      ExitDoor();
+    case kScanAltJ:
+      DosShell();
+      break;
+    case kScanAltMinus:
+    case kScanAltEquals:
+      if (s.opts[14] == 1 && s.opts[9] == 1) {
+        ResetIdleTimer();
+        s.clockStart += key.scan == kScanAltMinus ? -kSysopMinute : kSysopMinute;
+      }
+      break;
+    case kScanAltC:
+      ResetIdleTimer();
+      break;
+    default:
+      break;  // taken and dropped
+  }
+}
+
+void Door::DosShell() {
+  State& s = *s_;
+  if (!s.platform.runShell) return;
+  s.inShell = true;
+  PrintLine(std::string(kNewLine) + s.msgs[26]);
+  s.screen.ClearAll();
+  ShowLocal(std::string(kNewLine) + s.msgs[27]);
+  s.screen.SetCursor(s.opts[11], 1);
+  MarkDirty();
+  PaintNow();
+  if (s.console) {
+    s.console->Suspend();
+    s.consoleSuspended = true;
+  }
+  s.platform.runShell();
+  if (s.console) {
+    s.console->Resume();
+    s.consoleSuspended = false;
+  }
+  s.opts[15] = 1;
+  UpdateStatus(1);
+  UpdateStatus(0);
+  s.screen.SetCursor(1, 1);
+  MarkDirty();
+  PrintLine(std::string(kNewLine) + s.msgs[28] + std::string(kNewLine));
+  s.inShell = false;
+}
+
+}  // namespace doorkit

@@ -131,9 +131,8 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   caller.dropType = -1;
   bool readOk = false;
 
-  const std::string usage = std::string("Usage: ") + ProgramName(program) +
-                            " <configuration file> (a name in " + programDir +
-                            ", or a path)";
+  const std::string usage =
+      std::string("Usage: ") + ProgramName(program) + " <configuration file name or path>";
   const std::string configName = Trim(commandTail);
   if (configName.empty()) {
     StartupFailure(door, "No configuration file named. " + usage);

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "doorkit/startup.h"
+#include "doorkit/testing/fakes.h"
+
+namespace doorkit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeWorld;
+
+TEST(KitTables, SpotChecksOfTheBytesTheKitShows) {
+  CallerInfo caller = LocalModeCaller();
+  caller.userName = "Ford Prefect";
+  KitMessages m = DefaultKitMessages(caller);
+  EXPECT_EQ(m[1], "\f\r\n\r\nSysop Chat Mode Entered...");
+  EXPECT_EQ(m[2], "\xfe ESC to End Chat Mode\r\n");
+  EXPECT_EQ(m[3], "\r\nHello Ford Prefect, this is the Sysop.\r\n");
+  EXPECT_EQ(m[19], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+  EXPECT_EQ(m[20], "More Y/n? ");
+  EXPECT_EQ(m[23], std::string(12, '\b'));
+  EXPECT_EQ(m[24], " Brastow, Inc.   [F1]=Exit  [F2]=Hang Up  [F10]=Chat              (DOS)");
+  EXPECT_EQ(m[24].size(), 71u);
+  EXPECT_EQ(m[27], "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(m[29], "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n");
+  EXPECT_EQ(m[30], "Ford Prefect");
+  EXPECT_EQ(m[32], "0 BAUD,N,8,1");
+  EXPECT_EQ(m[35], "20");
+  EXPECT_EQ(m[37], " Min. ");
+
+  KitOptions o = DefaultKitOptions();
+  EXPECT_EQ(o[1], 55);
+  EXPECT_EQ(o[3], 300);
+  EXPECT_EQ(o[6], 23);
+  EXPECT_EQ(o[8], 48);
+  EXPECT_EQ(o[13], 120);
+  EXPECT_EQ(o[16], 0);
+  EXPECT_EQ(o[18], 55);
+  EXPECT_EQ(o[20], 0);
+}
+
+// A door directory with a configuration file, and the drop files a test adds.
+class StartDoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "startup-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    dir_ = tmpl + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+  }
+  std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(QUINTARA_SOURCE_DIR) + "/doorkit/tests/fixtures/" + name,
+                     std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void WriteConfig(const std::string& name, const std::string& dropItem) {
+    Write(name, "3\r\n" + dropItem + "\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n"
+                "40\r\n14\r\n10\r\n");
+  }
+  // The error line start-up showed, or empty when it returned.
+  std::string StartFails(const std::string& tail, Program program = Program::kQuintara) {
+    Door door(world_.MakePlatform());
+    try {
+      StartDoor(door, tail, program, dir_);
+    } catch (const DoorExit& e) {
+      EXPECT_EQ(e.code, 0);
+      std::string rows = door.Screen().RowText(2) + door.Screen().RowText(3);
+      return rows.substr(0, rows.find_last_not_of(' ') + 1);
+    }
+    return {};
+  }
+
+  std::string dir_;
+  FakeWorld world_;
+};
+
+TEST_F(StartDoorTest, LocalModeDefaults) {
+  WriteConfig("node3.cfg", "");
+  Door door(world_.MakePlatform());
+  StartedDoor s = StartDoor(door, "NODE3.CFG", Program::kQuintara, dir_);  // case ignored
+  EXPECT_EQ(s.caller.dropType, 0);
+  EXPECT_EQ(s.caller.dropFilePath, "No file Name");
+  EXPECT_EQ(s.config.nodeId, "3");
+  EXPECT_EQ(s.config.gamesPerPerson, 15);
+  EXPECT_EQ(world_.portNumberAsked, 0);
+  EXPECT_FALSE(world_.port->open);
+  EXPECT_TRUE(door.Local());
+  EXPECT_EQ(door.GraphicsMode(), 1);
+  EXPECT_EQ(door.Message(30), "Unknown of Nowhere");
+  EXPECT_EQ(door.Message(24), StatusText(Program::kQuintara) + " (DOS)");
+  EXPECT_EQ(door.Message(35), "20");
+  EXPECT_EQ(door.Option(16), 1);
+  EXPECT_EQ(door.Option(8), 64);
+}
+
+TEST_F(StartDoorTest, DorinfoCallerByPathInAnyCase) {
+  Write("dorinfo1.def", Fixture("dorinfo1.def"));
+  WriteConfig("node3.cfg", dir_ + "DORINFO1.DEF");  // the BBS wrote it lower-case
+  Door door(world_.MakePlatform());
+  StartedDoor s = StartDoor(door, " " + dir_ + "node3.cfg ", Program::kQuintara, "/nowhere/");
+  EXPECT_EQ(s.caller.dropType, 1);
+  EXPECT_EQ(s.caller.dropFilePath, dir_ + "dorinfo1.def");
+  EXPECT_EQ(s.caller.userName, "Ford Prefect");
+  EXPECT_EQ(world_.portNumberAsked, 2);
+  EXPECT_TRUE(world_.port->open);
+  EXPECT_EQ(world_.port->handshake, 2);
+  EXPECT_EQ(door.Message(30), "Ford Prefect of ");  // the layout has no town
+  EXPECT_EQ(door.Message(32), "2400 BAUD,N,8,1");
+}
+
+TEST_F(StartDoorTest, DoorSysComZeroIsLocalAndTheIrqIsSplitOff) {
+  Write("door.sys", Fixture("door20.sys"));
+  WriteConfig("node3.cfg", dir_ + "door.sys/7");
+  Door door(world_.MakePlatform());
+  // PCQUIN refuses no one; door20.sys has no graphics.
+  StartedDoor s = StartDoor(door, "node3.cfg", Program::kPcquin, dir_);
+  EXPECT_EQ(s.caller.irqOverride, 7);
+  EXPECT_EQ(s.caller.userName, "Zaphod Beeblebrox");
+  EXPECT_TRUE(door.Local());
+  EXPECT_EQ(door.Message(30), "Zaphod Beeblebrox");  // only QUINTARA adds the town
+  EXPECT_EQ(door.Message(24), StatusText(Program::kPcquin) + " (DOS)");
+}
+
+TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
+  std::string bytes = Fixture("door52.sys");
+  bytes.replace(bytes.find("\r\nGR\r\n"), 6, "\r\nNG\r\n");
+  Write("DOOR.SYS", bytes);
+  WriteConfig("node3.cfg", dir_ + "DOOR.SYS");
+  world_.port->Type("yq\r");
+  Door door(world_.MakePlatform());
+  EXPECT_THROW(StartDoor(door, "node3.cfg", Program::kQuintara, dir_), DoorExit);
+  std::string out = world_.port->TakeOutput();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;  // plain text only
+  EXPECT_NE(out.find("Sorry, you need ANSI capabilities to run this door."), std::string::npos)
+      << out;
+  EXPECT_TRUE(world_.port->input.empty());  // every key up to the CR was read
+}
+
+TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
+  WriteConfig("missing.cfg", dir_ + "door.sys");
+  WriteConfig("unknown.cfg", dir_ + "users.dat");
+  Write("users.dat", Fixture("door20.sys"));
+  WriteConfig("short.cfg", dir_ + "chain.txt");
+  Write("chain.txt", "1\nalias\nname\n");
+  struct {
+    const char* tail;
+    std::string line;
+  } cases[] = {
+      {"missing.cfg", "ERROR: " + dir_ + "door.sys not found or BBS type not recognized."},
+      {"unknown.cfg", "ERROR: " + dir_ + "users.dat not found or BBS type not recognized."},
+      {"short.cfg", "ERROR: " + dir_ + "chain.txt: CHAIN.TXT ends at line 3; line 29 "
+                    "(end of the caller's data) is missing."},
+      {"none.cfg", "Configuration file none.cfg not found in " + dir_ +
+                       ". Usage: quintara <configuration file name or path>"},
+      {"  ", "No configuration file named. Usage: quintara <configuration file name or path>"},
+  };
+  for (const auto& k : cases) {
+    world_ = {};
+    std::string line = StartFails(k.tail);
+    EXPECT_EQ(line, k.line) << k.tail;
+    EXPECT_EQ(world_.portNumberAsked, -1) << k.tail;
+  }
+}
+
+}  // namespace
+}  // namespace doorkit

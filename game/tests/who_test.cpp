@@ -193,8 +193,8 @@ TEST_F(WhoDialogueTest, WhoListsActiveCallersAndPromptsBelow) {
   world_.port->Type("x");
   WhoCommand(door_, who_);
 
-  EXPECT_EQ(Row(1).substr(31, 17), "WHO'S PLAYING NOW");
-  EXPECT_EQ(door_.Screen().At(1, 32).attr, 15);
+  EXPECT_EQ(Row(1).substr(30, 17), "WHO'S PLAYING NOW");
+  EXPECT_EQ(door_.Screen().At(1, 31).attr, 15);
   EXPECT_EQ(Row(3).substr(18, 39), "Node ID    WHO                 Location");
   EXPECT_EQ(door_.Screen().At(3, 19).attr, 14);
   EXPECT_EQ(Row(4).substr(18, 42), std::string(42, '-'));
@@ -213,8 +213,8 @@ TEST_F(WhoDialogueTest, WhoListsActiveCallersAndPromptsBelow) {
     EXPECT_EQ(door_.Screen().At(5 + i, 50).attr, 11);
   }
   EXPECT_EQ(Row(8), std::string(80, ' '));
-  EXPECT_EQ(Row(9).substr(27, 25), "Press any key to continue");
-  EXPECT_EQ(door_.Screen().At(9, 28).attr, 13);
+  EXPECT_EQ(Row(9).substr(26, 25), "Press any key to continue");
+  EXPECT_EQ(door_.Screen().At(9, 27).attr, 13);
   EXPECT_TRUE(world_.port->input.empty());  // the key was taken
 }
 

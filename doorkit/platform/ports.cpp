@@ -1,0 +1,337 @@
+// The caller's line on Linux: standard input/output, an inherited descriptor, or a
+// serial device; plus the hang-up signals that every port reports as lost carrier.
+#include "doorkit/platform/ports.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace doorkit {
+
+namespace {
+
+volatile sig_atomic_t gHangup = 0;
+
+void OnHangupSignal(int) { gHangup = 1; }
+
+// Terminal settings to put back when the program ends without closing its port
+// (a DoorExit never caught, an exit() from deep inside). Kept apart from the port
+// objects because an atexit hook can reach nothing else.
+struct SavedTerminal {
+  int fd = -1;
+  termios settings{};
+};
+SavedTerminal gSavedTerminals[4];
+
+void RestoreSavedTerminals() {
+  for (SavedTerminal& s : gSavedTerminals) {
+    if (s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.settings);
+  }
+}
+
+void RememberTerminal(int fd, const termios& settings) {
+  static bool hooked = false;
+  if (!hooked) {
+    std::atexit(RestoreSavedTerminals);
+    hooked = true;
+  }
+  for (SavedTerminal& s : gSavedTerminals) {
+    if (s.fd == fd || s.fd < 0) {
+      s.fd = fd;
+      s.settings = settings;
+      return;
+    }
+  }
+}
+
+void ForgetTerminal(int fd) {
+  for (SavedTerminal& s : gSavedTerminals) {
+    if (s.fd == fd) s.fd = -1;
+  }
+}
+
+void RawInputOutput(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Reads happen only after poll() said so; none of them may wait.
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
+}  // namespace
+
+// --- signals -----------------------------------------------------------------
+
+void InstallSignalHandlers() {
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+
+  struct sigaction hangup{};
+  hangup.sa_handler = OnHangupSignal;
+  sigemptyset(&hangup.sa_mask);
+  hangup.sa_flags = 0;  // no SA_RESTART: a wait in poll() ends at once
+  sigaction(SIGHUP, &hangup, nullptr);
+  sigaction(SIGTERM, &hangup, nullptr);
+}
+
+bool HangupSignalled() { return gHangup != 0; }
+void ClearHangupSignalForTests() { gHangup = 0; }
+
+// --- DescriptorPort ------------------------------------------------------------
+
+DescriptorPort::~DescriptorPort() { RestoreTerminal(); }
+
+bool DescriptorPort::Open(int) {
+  head_ = tail_ = 0;
+  lost_ = false;
+  failed_ = false;
+  open_ = true;
+  if (inFd_ < 0 || fcntl(inFd_, F_GETFD) == -1 || fcntl(outFd_, F_GETFD) == -1) {
+    MarkFailed();
+    return false;
+  }
+  MakeRaw();
+  return true;
+}
+
+void DescriptorPort::Close() {
+  // The descriptors belong to the BBS (or to the program started after this one):
+  // they stay open, and only the terminal settings go back.
+  RestoreTerminal();
+  open_ = false;
+}
+
+void DescriptorPort::MarkFailed() {
+  open_ = true;
+  failed_ = true;
+  lost_ = true;
+}
+
+void DescriptorPort::MakeRaw() {
+  termios t{};
+  if (saved_ || !isatty(inFd_) || tcgetattr(inFd_, &t) != 0) return;
+  saved_ = t;
+  RememberTerminal(inFd_, t);
+  RawInputOutput(t);
+  // TCSANOW: keys the caller typed ahead are kept.
+  tcsetattr(inFd_, TCSANOW, &t);
+}
+
+void DescriptorPort::KeepForRestore(const termios& settings) {
+  saved_ = settings;
+  RememberTerminal(inFd_, settings);
+}
+
+void DescriptorPort::RestoreTerminal() {
+  if (!saved_) return;
+  tcsetattr(inFd_, TCSANOW, &*saved_);
+  ForgetTerminal(inFd_);
+  saved_.reset();
+}
+
+void DescriptorPort::Fill() {
+  if (!open_ || failed_ || lost_) return;
+  if (head_ == tail_) head_ = tail_ = 0;
+  if (tail_ == buf_.size() && head_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + head_, tail_ - head_);
+    tail_ -= head_;
+    head_ = 0;
+  }
+  if (tail_ == buf_.size()) return;
+  pollfd p{inFd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if (p.revents & POLLIN) {
+    ssize_t n = read(inFd_, buf_.data() + tail_, buf_.size() - tail_);
+    if (n > 0) {
+      tail_ += static_cast<size_t>(n);
+    } else if (n == 0 || (errno != EINTR && !WouldBlock(errno))) {
+      lost_ = true;  // end of file, EIO after a hang-up, a reset socket
+    }
+    return;
+  }
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
+}
+
+bool DescriptorPort::DataWaiting() {
+  if (!open_) return false;
+  Fill();
+  return head_ < tail_;
+}
+
+int DescriptorPort::Read() {
+  if (!open_) return 0;
+  if (head_ == tail_) Fill();
+  if (head_ == tail_) return 0;
+  return buf_[head_++];
+}
+
+void DescriptorPort::Flush() {
+  head_ = tail_ = 0;
+  if (!open_ || failed_) return;
+  if (isatty(inFd_)) tcflush(inFd_, TCIFLUSH);
+  // Bytes already in a socket or pipe go too; bounded, as the caller may still be
+  // typing.
+  for (int i = 0; i < 64 && !lost_; ++i) {
+    Fill();
+    if (head_ == tail_) break;
+    head_ = tail_ = 0;
+  }
+}
+
+bool DescriptorPort::CarrierLost() {
+  if (!open_) return false;
+  if (failed_ || HangupSignalled()) return true;
+  Fill();
+  // What the caller typed before hanging up is still delivered first.
+  return lost_ && head_ == tail_;
+}
+
+void DescriptorPort::Send(std::string_view bytes) {
+  if (!open_ || failed_ || lost_ || HangupSignalled()) return;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(outFd_, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (HangupSignalled()) return;
+      continue;
+    }
+    if (n < 0 && WouldBlock(errno)) {
+      // Output held back (flow control, a full socket): wait for room, checking
+      // now and then that the caller is still there.
+      pollfd pfd{outFd_, POLLOUT, 0};
+      int r = poll(&pfd, 1, 500);
+      if (HangupSignalled()) return;
+      if (r < 0 && errno != EINTR) break;
+      if (r > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+      if (r == 0 && CarrierLost()) return;
+      continue;
+    }
+    break;  // EPIPE, EIO, a closed socket: the caller is gone
+  }
+  if (left > 0) lost_ = true;
+}
+
+// --- FdPort --------------------------------------------------------------------
+
+bool FdPort::Open(int handshake) {
+  if (DescriptorPort::Open(handshake)) return true;
+  if (inFd_ >= 0)
+    std::fprintf(stderr, "quintara: descriptor %d for the caller is not open; no caller on line\n",
+               inFd_);
+  return false;
+}
+
+// --- TtyPort -------------------------------------------------------------------
+
+bool TtyPort::Open(int handshake) {
+  if (open_ && !failed_) return true;
+  if (inFd_ < 0) {
+    // No O_CLOEXEC: the program started in this one's place keeps the line open.
+    int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      std::fprintf(stderr, "quintara: cannot open %s: %s; no caller on line\n", device_.c_str(),
+                   std::strerror(errno));
+      MarkFailed();
+      return false;
+    }
+    inFd_ = outFd_ = fd;
+  }
+  termios t{};
+  const bool terminal = tcgetattr(inFd_, &t) == 0;
+  DescriptorPort::Open(handshake);
+  if (terminal) {
+    // Closing must not hang up the line: the BBS's settings come back without
+    // HUPCL.
+    termios back = t;
+    back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    KeepForRestore(back);
+
+    RawInputOutput(t);
+    // 8N1 at the line's present speed.
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | HUPCL | CRTSCTS);
+    t.c_cflag |= CS8 | CREAD;
+    if (handshake == 2 || handshake == 3) t.c_cflag |= CRTSCTS;
+    if (handshake == 1 || handshake == 3) t.c_iflag |= IXON | IXOFF;
+    tcsetattr(inFd_, TCSANOW, &t);
+  }
+
+  int bits = 0;
+  modemLines_ = ioctl(inFd_, TIOCMGET, &bits) == 0 || (errno != ENOTTY && errno != EINVAL);
+  return true;
+}
+
+bool TtyPort::CarrierLost() {
+  if (!open_) return false;
+  if (failed_ || HangupSignalled()) return true;
+  if (modemLines_) {
+    int bits = 0;
+    if (ioctl(inFd_, TIOCMGET, &bits) == 0) {
+      if (!(bits & TIOCM_CD)) return true;
+    } else if (errno == EIO) {
+      MarkLost();
+      return true;
+    }
+  }
+  return DescriptorPort::CarrierLost();
+}
+
+void TtyPort::SetDtr(bool on) {
+  if (!open_ || failed_ || !modemLines_) return;
+  int bits = TIOCM_DTR;
+  ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+// --- MakePort ------------------------------------------------------------------
+
+namespace {
+
+const char* RealGetenv(const char* name) { return std::getenv(name); }
+
+}  // namespace
+
+std::unique_ptr<Port> MakePort(int portNumber, const char* (*getenv)(const char*)) {
+  if (portNumber == 0) return std::make_unique<NullPort>();
+  if (getenv == nullptr) getenv = RealGetenv;
+  const std::string name = "QUINTARA_COM" + std::to_string(portNumber);
+  const char* value = getenv(name.c_str());
+  if (value == nullptr || *value == '\0') return std::make_unique<StdioPort>();
+
+  std::string_view v(value);
+  if (v.starts_with("fd:")) {
+    int fd = -1;
+    std::string_view digits = v.substr(3);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (ec != std::errc() || end != digits.data() + digits.size() || fd < 0) {
+      std::fprintf(stderr, "quintara: %s=%s is not fd:<number>; no caller on line\n",
+                   name.c_str(), value);
+      fd = -1;
+    }
+    return std::make_unique<FdPort>(fd);
+  }
+  // A bare device name ("ttyS0") means the one in /dev.
+  std::string device(v);
+  if (device.find('/') == std::string::npos) device = "/dev/" + device;
+  return std::make_unique<TtyPort>(device);
+}
+
+}  // namespace doorkit

@@ -1,0 +1,170 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "doorkit/tests/door_fixture.h"
+
+namespace doorkit::testing {
+namespace {
+
+const std::string kTwenty = "twenty characters..";  // 19 + 1 below
+const std::string kText20 = kTwenty + "!";
+
+struct CodeCase {
+  const char* name;
+  int graphics;
+  uint8_t attr;  // local attribute before the call
+  std::function<void(Door&)> act;
+  std::string expected;
+};
+
+class CodesTest : public DoorTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(CodesTest, SendsTheBytesOfTheGraphicsMode) {
+  const CodeCase& c = GetParam();
+  Start(c.graphics);
+  door.Screen().SetCursor(1, 1);
+  door.Screen().SetAttr(c.attr);
+  c.act(door);
+  EXPECT_EQ(Sent(), c.expected);
+}
+
+std::string Bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int b : v) s += static_cast<char>(b);
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Door, CodesTest,
+    ::testing::Values(
+        CodeCase{"GotoAvatar", 2, 7, [](Door& d) { d.GotoXY(5, 10); }, Bytes({22, 8, 5, 10})},
+        CodeCase{"GotoAnsi", 1, 7, [](Door& d) { d.GotoXY(5, 10); }, "\x1b[5;10H"},
+        // Plain text gets there with line ends and blanks.
+        CodeCase{"GotoAscii", 0, 7, [](Door& d) { d.GotoXY(3, 4); }, "\r\n\r\n    "},
+        CodeCase{"BrightOnBlue", 1, 7, [](Door& d) { d.SetColor(14, 1); }, "\x1b[1m\x1b[33m\x1b[44m"},
+        CodeCase{"SameColourSendsNothing", 1, 0x1e, [](Door& d) { d.SetColor(14, 1); }, ""},
+        CodeCase{"LeaveBrightOnBlack", 1, 14, [](Door& d) { d.SetColor(7, 0); }, "\x1b[0m\x1b[37m"},
+        // The reset clears the caller's background too: blue must follow.
+        CodeCase{"LeaveBrightKeepsBlue", 1, 0x1e, [](Door& d) { d.SetColor(7, 1); },
+                 "\x1b[0m\x1b[37m\x1b[44m"},
+        CodeCase{"BackgroundOnly", 1, 7, [](Door& d) { d.SetColor(7, 4); }, "\x1b[41m"},
+        CodeCase{"ColourAvatar", 2, 7, [](Door& d) { d.SetColor(14, 1); }, Bytes({22, 1, 0x1e})},
+        CodeCase{"ColourAvatarSame", 2, 0x1e, [](Door& d) { d.SetColor(14, 1); }, ""},
+        CodeCase{"ColourAscii", 0, 7, [](Door& d) { d.SetColor(14, 1); }, ""},
+        CodeCase{"CenterAnsi", 1, 7, [](Door& d) { d.PrintText(d.CenterText(kText20)); },
+                 "\x1b[29C" + kText20},
+        CodeCase{"CenterAvatar", 2, 7, [](Door& d) { d.PrintText(d.CenterText(kText20)); },
+                 Bytes({22, 8, 1, 30}) + kText20},
+        CodeCase{"CenterAscii", 0, 7, [](Door& d) { d.PrintText(d.CenterText(kText20)); },
+                 "\r" + std::string(30, ' ') + kText20},
+        CodeCase{"CenterTooLong", 1, 7,
+                 [](Door& d) { d.PrintText(d.CenterText(std::string(79, 'x'))); },
+                 std::string(79, 'x')},
+        CodeCase{"ClearAnsi", 1, 7, [](Door& d) { d.ClearScreen(); }, "\x1b[0m\x1b[2J"},
+        CodeCase{"ClearAvatar", 2, 7, [](Door& d) { d.ClearScreen(); }, "\f"},
+        CodeCase{"EraseAndBeep", 1, 7, [](Door& d) { d.EraseChars(2); d.Beep(); }, "\b \b\b \b\a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DoorTest, BeepStaysOffTheLocalScreen) {
+  Start(1);
+  door.PrintText("ab");
+  door.Beep();
+  EXPECT_EQ(door.Screen().Col(), 3);
+  EXPECT_EQ(door.Screen().RowText(1).substr(0, 3), "ab ");
+}
+
+class ShowFileTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("door_showfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string Write(const std::string& body) {
+    std::string path = (dir / "file.ans").string();
+    std::ofstream(path, std::ios::binary) << body;
+    return path;
+  }
+
+  // Answers every page prompt with `key` once it has been sent.
+  void AnswerPrompts(char key) {
+    clock.onWait = [this, key] {
+      seen += Sent();
+      if (Count(seen, "More Y/n? ") > answered) {
+        ++answered;
+        world.port->Type(std::string(1, key));
+      }
+    };
+  }
+
+  std::filesystem::path dir;
+  std::string seen;
+  int answered = 0;
+};
+
+std::string NumberedLines(int n) {
+  std::string body;
+  for (int i = 1; i <= n; ++i) body += "line " + std::to_string(i) + "\r\n";
+  return body;
+}
+
+TEST_F(ShowFileTest, PagesFortyFiveLinesWithTwoPrompts) {
+  Start(1);
+  std::string path = Write(NumberedLines(45));
+  AnswerPrompts('y');
+  door.ShowFile(path, 1);
+  seen += Sent();
+  EXPECT_EQ(seen.rfind("\fPress P to Pause\r\n", 0), 0u);
+  EXPECT_EQ(Count(seen, "More Y/n? "), 2);
+  // The answer is echoed upper-cased, then the prompt is backed over.
+  EXPECT_NE(seen.find("More Y/n? Y" + std::string(12, '\b') + "line 21\r\n"), std::string::npos);
+  EXPECT_NE(seen.find(std::string(12, '\b') + "line 43\r\n"), std::string::npos);
+  EXPECT_NE(seen.find("line 45\r\n"), std::string::npos);
+}
+
+TEST_F(ShowFileTest, NoAtThePromptEndsTheListing) {
+  Start(1);
+  std::string path = Write(NumberedLines(45));
+  AnswerPrompts('n');
+  door.ShowFile(path, 1);
+  seen += Sent();
+  EXPECT_EQ(Count(seen, "More Y/n? "), 1);
+  EXPECT_NE(seen.find("line 20\r\n"), std::string::npos);
+  EXPECT_EQ(seen.find("line 21"), std::string::npos);
+}
+
+TEST_F(ShowFileTest, LinesEndAtLfAndTheLastOneNeedsNoEnd) {
+  Start(1);
+  door.ShowFile(Write("one\r\ntwo\nthree"), 0);
+  EXPECT_EQ(Sent(), "\fPress S to Stop or P to Pause\r\n\r\none\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(ShowFileTest, StopKeyOnlyInTheStopForm) {
+  Start(1);
+  std::string path = Write(NumberedLines(10));
+  world.port->Type("s");
+  door.ShowFile(path, 0);
+  std::string out = Sent();
+  EXPECT_NE(out.find("line 1\r\n"), std::string::npos);
+  EXPECT_EQ(out.find("line 2\r\n"), std::string::npos);
+
+  world.port->Type("s");
+  door.ShowFile(path, 1);
+  EXPECT_NE(Sent().find("line 10\r\n"), std::string::npos);
+}
+
+TEST_F(ShowFileTest, MissingFileSaysSoAndPauses) {
+  Start(1);
+  door.ShowFile((dir / "nothere.ans").string(), 1);
+  EXPECT_EQ(Sent(), "\r\n\r\nData file not found.\r\n\r\n");
+  EXPECT_NEAR(SecondsSinceStart(), 72 / 18.2, 0.2);
+}
+
+}  // namespace
+}  // namespace doorkit::testing

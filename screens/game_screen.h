@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "doorkit/door.h"
@@ -22,6 +23,8 @@ const std::array<LabelPosition, game::kCellCount + 1>& CellLabelPositions();
 // {foreground, background} of a cell value 0-5 (anything else shows as empty).
 std::pair<int, int> CellColours(int value);
 
+// The frame's fixed lines, index 1-23, each sent after GotoXY(row, 1); built once.
+const std::array<std::string, 24>& GameFrameLines();
 void DrawGameFrame(doorkit::Door& door);
 // The fields and the 58 labels; the frame first unless keepFrame.
 void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& record,

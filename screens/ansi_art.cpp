@@ -1,0 +1,225 @@
+#include "screens/ansi_art.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace screens::art {
+
+namespace {
+
+constexpr uint8_t kFullBlock = 0xDB;
+// ANSI colour digit of each PC colour 0-7.
+constexpr std::array<char, 8> kAnsiDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+std::string Sequence(const std::vector<std::string>& params) {
+  if (params.empty()) return {};
+  std::string out = "\x1b[";
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) out += ';';
+    out += params[i];
+  }
+  out += 'm';
+  return out;
+}
+
+std::string Fg(int colour) { return std::string{'3', kAnsiDigit[colour & 7]}; }
+std::string Bg(int colour) { return std::string{'4', kAnsiDigit[colour & 7]}; }
+
+}  // namespace
+
+void Picture::Put(int row, int col, uint8_t ch, int fg, int bg) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) return;
+  ArtCell& c = cells_[row - 1][col - 1];
+  c.set = true;
+  c.ch = ch;
+  c.fg = ch == ' ' ? kAny : fg;
+  c.bg = ch == kFullBlock ? kAny : bg;
+}
+
+void Picture::Text(int row, int col, std::string_view text, int fg, int bg) {
+  for (char ch : text) Put(row, col++, static_cast<uint8_t>(ch), fg, bg);
+}
+
+bool Picture::IsSet(int row, int col) const {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) return false;
+  return At(row, col).set;
+}
+
+std::string ColourChange(ColourState& state, int fg, int bg) {
+  // Without a reset: possible unless the foreground must lose its brightness,
+  // which only ESC[0m can do.
+  std::string plain;
+  bool plainOk = fg == kAny || !(state.fg >= 8 && fg < 8);
+  if (plainOk) {
+    std::vector<std::string> p;
+    if (fg != kAny) {
+      if (fg >= 8 && state.fg < 8) p.push_back("1");
+      if ((fg & 7) != (state.fg & 7)) p.push_back(Fg(fg));
+    }
+    if (bg != kAny && bg != state.bg) p.push_back(Bg(bg));
+    plain = Sequence(p);
+  }
+  // With a reset to white on black first.
+  std::vector<std::string> r{"0"};
+  int resetFg = fg == kAny ? 7 : fg;
+  int resetBg = bg == kAny ? 0 : bg;
+  if (resetFg >= 8) r.push_back("1");
+  if ((resetFg & 7) != 7) r.push_back(Fg(resetFg));
+  if (resetBg != 0) r.push_back(Bg(resetBg));
+  std::string reset = Sequence(r);
+
+  if (plainOk && plain.size() <= reset.size()) {
+    if (fg != kAny) state.fg = fg;
+    if (bg != kAny) state.bg = bg;
+    return plain;
+  }
+  state.fg = resetFg;
+  state.bg = resetBg;
+  return reset;
+}
+
+namespace {
+
+// A line may be sent in several sweeps, each writing one group of cells and then
+// going back with ESC[nD, so that the costly ESC[0m is not needed between every
+// bright and dim character: group 1 dim (or any) foreground, 2 bright on white,
+// 4 bright on another background.
+using Groups = unsigned;
+constexpr Groups kAllGroups = 7;
+
+Groups GroupOf(const ArtCell& c) {
+  if (c.fg == kAny || c.fg < 8) return 1;
+  return c.bg == 7 ? 2 : 4;
+}
+
+std::string Move(char dir, int n) {
+  return n == 1 ? std::string("\x1b[") + dir : "\x1b[" + std::to_string(n) + dir;
+}
+
+// Sends one sweep from `col`. Cells of a later sweep (`later`) may be overwritten
+// with anything; cells already written and unset cells may not, except that an
+// unset cell may take a blank on a black background.
+std::string Sweep(const Picture& pic, int row, Groups groups, Groups later, ColourState& state,
+                  int& col) {
+  auto mine = [&](int x) { return pic.IsSet(row, x) && (GroupOf(pic.At(row, x)) & groups); };
+  std::string out;
+  int first = 0, last = 0;
+  for (int x = 1; x <= Picture::kCols; ++x) {
+    if (mine(x)) {
+      if (first == 0) first = x;
+      last = x;
+    }
+  }
+  if (first == 0) return out;
+  if (first < col) {
+    out += Move('D', col - first);
+    col = first;
+  }
+  while (col <= last) {
+    if (mine(col)) {
+      const ArtCell& cell = pic.At(row, col);
+      out += ColourChange(state, cell.fg, cell.bg);
+      out += static_cast<char>(cell.ch);
+      ++col;
+      continue;
+    }
+    int n = 0;
+    bool blanksOk = true;
+    while (col + n <= last && !mine(col + n)) {
+      const ArtCell& c = pic.At(row, col + n);
+      blanksOk = blanksOk && (c.set ? (GroupOf(c) & later) != 0 : state.bg == 0);
+      ++n;
+    }
+    if (blanksOk && n <= 3) {
+      out.append(static_cast<size_t>(n), ' ');
+    } else {
+      out += Move('C', n);
+    }
+    col += n;
+  }
+  return out;
+}
+
+struct Candidate {
+  std::string line;
+  ColourState end;
+};
+
+// Every way of splitting the three groups into ordered sweeps.
+const std::vector<std::vector<Groups>>& SweepOrders() {
+  static const std::vector<std::vector<Groups>> orders = [] {
+    std::vector<std::vector<Groups>> o{{kAllGroups}};
+    for (Groups g : {1u, 2u, 4u}) {
+      o.push_back({g, kAllGroups & ~g});
+      o.push_back({kAllGroups & ~g, g});
+    }
+    std::array<Groups, 3> perm = {1u, 2u, 4u};
+    do {
+      o.push_back({perm[0], perm[1], perm[2]});
+    } while (std::next_permutation(perm.begin(), perm.end()));
+    return o;
+  }();
+  return orders;
+}
+
+std::vector<Candidate> Candidates(const Picture& picture, int row, ColourState start) {
+  std::vector<Candidate> out;
+  for (const auto& order : SweepOrders()) {
+    ColourState s = start;
+    int col = 1;
+    std::string line;
+    Groups done = 0;
+    for (Groups g : order) {
+      done |= g;
+      line += Sweep(picture, row, g, kAllGroups & ~done, s, col);
+    }
+    out.push_back({std::move(line), s});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeRow(const Picture& picture, int row, ColourState& state) {
+  auto candidates = Candidates(picture, row, state);
+  const Candidate* best = &candidates[0];
+  for (const Candidate& c : candidates)
+    if (c.line.size() < best->line.size()) best = &c;
+  state = best->end;
+  return best->line;
+}
+
+std::array<std::string, Picture::kRows + 1> EncodeRows(const Picture& picture, int first,
+                                                       int last, ColourState& state) {
+  // The colour a row ends in decides what the next one costs, so the choice is
+  // made over all rows at once: for every colour state reachable at the end of
+  // a row, the shortest set of lines that gets there.
+  struct Path {
+    size_t bytes = 0;
+    std::array<std::string, Picture::kRows + 1> lines;
+  };
+  std::map<ColourState, Path> paths{{state, Path{}}};
+  for (int row = first; row <= last; ++row) {
+    std::map<ColourState, Path> next;
+    for (const auto& [start, path] : paths) {
+      for (Candidate& c : Candidates(picture, row, start)) {
+        size_t bytes = path.bytes + c.line.size();
+        auto it = next.find(c.end);
+        if (it != next.end() && it->second.bytes <= bytes) continue;
+        Path p = path;
+        p.bytes = bytes;
+        p.lines[row] = std::move(c.line);
+        next[c.end] = std::move(p);
+      }
+    }
+    paths = std::move(next);
+  }
+  auto best = paths.begin();
+  for (auto it = paths.begin(); it != paths.end(); ++it)
+    if (it->second.bytes < best->second.bytes) best = it;
+  state = best->first;
+  return best->second.lines;
+}
+
+}  // namespace screens::art

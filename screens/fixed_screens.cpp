@@ -1,0 +1,151 @@
+#include "screens/fixed_screens.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "screens/ansi_art.h"
+
+namespace screens {
+
+namespace {
+
+using art::Picture;
+
+constexpr int kBlue = 1, kRed = 4, kBrightBlue = 9, kBrightCyan = 11, kYellow = 14;
+constexpr uint8_t kHLine = 0xC4, kUpperHalf = 0xDF;
+
+// The letters of the name, five rows each; '#' is one stroke, two columns wide.
+constexpr std::array<std::array<std::string_view, 5>, 8> kLetters = {{
+    {"####", "#..#", "#..#", "#.##", "#####"},  // Q
+    {"#..#", "#..#", "#..#", "#..#", "####"},   // U
+    {"#", "#", "#", "#", "#"},                  // I
+    {"#..#", "##.#", "#.##", "#..#", "#..#"},   // N
+    {"###", ".#.", ".#.", ".#.", ".#."},        // T
+    {"####", "#..#", "####", "#..#", "#..#"},   // A
+    {"####", "#..#", "###.", "#.#.", "#..#"},   // R
+    {"####", "#..#", "####", "#..#", "#..#"},   // A
+}};
+constexpr int kLetterWidth[] = {5, 4, 1, 4, 3, 4, 4, 4};
+constexpr int kBannerLeft = 2;  // column of the bottom row's first stroke
+
+std::array<std::string, 6> BuildBannerLines() {
+  Picture pic;
+  for (int row = 1; row <= 5; ++row) {
+    // The ground: a line in every other column, bright at both ends.
+    for (int col = 1; col <= 79; col += 2) {
+      int fg = (col <= 5 || col >= 75) ? kBrightBlue : kBlue;
+      pic.Put(row, col, kHLine, fg, 0);
+    }
+    // Each row above the bottom one stands one column further right: the slant.
+    int col = kBannerLeft + (5 - row);
+    for (size_t n = 0; n < kLetters.size(); ++n) {
+      std::string_view strokes = kLetters[n][row - 1];
+      for (size_t i = 0; i < strokes.size(); ++i) {
+        if (strokes[i] != '#') continue;
+        int x = col + 2 * static_cast<int>(i);
+        pic.Put(row, x, kUpperHalf, kRed, 0);
+        pic.Put(row, x + 1, kUpperHalf, kRed, 0);
+      }
+      col += 2 * (kLetterWidth[n] + 1);
+    }
+  }
+  art::ColourState state;
+  auto rows = art::EncodeRows(pic, 1, 5, state);
+  std::array<std::string, 6> lines;
+  for (int row = 1; row <= 5; ++row) lines[row] = rows[row];
+  lines[1] = "\x1b[?7h\x1b[40m\x1b[2J" + lines[1];
+  return lines;
+}
+
+std::string Repeat(char ch, int n) { return std::string(static_cast<size_t>(n), ch); }
+
+// One command of the menu box: bracket, letter, rest.
+std::string Command(char letter, std::string_view rest) {
+  return std::string("\x1b[0;36m(\x1b[1;33m") + letter + "\x1b[0;36m" + std::string(rest);
+}
+
+std::array<std::string, 23> BuildMenuPanelLines() {
+  std::array<std::string, 23> l;
+  l[7] = "\x1b[10C\x1b[0;31m\xda" + Repeat('\xc4', 15) +
+         "\xb4 \x1b[1;37mGAME SETTINGS by SYSOP \x1b[0;31m\xc3" + Repeat('\xc4', 15) + "\xbf";
+  l[8] = "\x1b[10C\xb3   \x1b[1mNumber of Games Allowed Per Person.......\x1b[12C\x1b[0;31m\xb3";
+  l[9] = "\x1b[10C\xb3   \x1b[1mNumber of Games You Are Playing..........\x1b[12C\x1b[0;31m\xb3";
+  l[10] = "\x1b[10C\xb3   \x1b[1mNumber of Games You May Join/Start.......\x1b[12C\x1b[0;31m\xb3";
+  l[11] = "\x1b[10C\xb3   \x1b[1mTurns Forfeited If Not Played In.........    Days    \x1b[0;31m\xb3";
+  l[12] = "\x1b[10C\xc0" + Repeat('\xc4', 56) + "\xd9";
+  l[13] = "\x1b[32m\xda" + Repeat('\xc4', 29) + "\xb4 \x1b[1;37mGAME STATISTICS \x1b[0;32m\xc3" +
+          Repeat('\xc4', 29) + "\xbf";
+  l[14] = "\xb3 You Are Playing:\x1b[60C\xb3";
+  l[15] = "\xb3 Needing Players:\x1b[60C\xb3";
+  l[16] = "\xb3 Your Turn In:\x1b[63C\xb3";
+  l[17] = "\xc0" + Repeat('\xc4', 77) + "\xd9";
+  l[18] = "\x1b[8C\x1b[1;34m\xc9" + Repeat('\xcd', 26) + "\xb5 \x1b[37mMENU \x1b[34m\xc6" +
+          Repeat('\xcd', 29) + "\xbb";
+  // Three columns of commands at 12, 33 and 56; the box's right side at 73.
+  // After the box's left side the cursor stands at column 10.
+  l[19] = "\x1b[8C\xba  " + Command('T', ")ake Your Turn") + "\x1b[5C" +
+          Command('J', ")oin Game Waiting") + "\x1b[4C" + Command('S', ")end Message") +
+          "   \x1b[1;34m\xba";
+  l[20] = "\x1b[8C\xba  " + Command('V', ")iew Scores") + "\x1b[8C" +
+          Command('C', ")reate New Game") + "\x1b[6C" + Command('W', ")ho's On") +
+          "\x1b[7C\x1b[1;34m\xba";
+  l[21] = "\x1b[8C\xba  " + Command('I', ")nstructions") + "\x1b[7C" +
+          Command('Q', ")uit To BBS") + "\x1b[10C" +
+          "\x1b[0;31m(\x1b[1;31mP\x1b[0;31m)lay Zeldrik " + "  \x1b[1;34m\xba";
+  l[22] = "\x1b[8C\xc8" + Repeat('\xcd', 63) + "\xbc\x1b[0m";
+  return l;
+}
+
+}  // namespace
+
+const std::array<std::string, 6>& TitleBannerLines() {
+  static const std::array<std::string, 6> lines = BuildBannerLines();
+  return lines;
+}
+
+const std::array<std::string, 23>& MenuPanelLines() {
+  static const std::array<std::string, 23> lines = BuildMenuPanelLines();
+  return lines;
+}
+
+void DrawTitleBanner(doorkit::Door& door) {
+  const auto& lines = TitleBannerLines();
+  for (int row = 1; row <= 5; ++row) {
+    door.GotoXY(row, 1);
+    door.PrintText(lines[row]);
+  }
+}
+
+void DrawMenuPanel(doorkit::Door& door) {
+  const auto& lines = MenuPanelLines();
+  for (int row = 7; row <= 22; ++row) {
+    door.GotoXY(row, 1);
+    door.PrintText(lines[row]);
+  }
+}
+
+void ShowOpeningScreen(doorkit::Door& door) {
+  door.ClearScreen();
+  DrawTitleBanner(door);
+  door.GotoXY(6, 1);
+  door.SetColor(kBrightBlue, 0);
+  door.PrintText(door.CenterText("\xc4\xc4 Version 1.0 \xc4\xc4"));
+  door.FlushInput();
+  door.GotoXY(22, 28);
+  door.SetColor(kBrightCyan, 0);
+  door.PrintText("Press Any Key to Continue");
+  door.WaitKey();
+}
+
+void ShowInstructions(doorkit::Door& door, const std::string& programDir) {
+  door.ClearScreen();
+  door.SetColor(kBrightCyan, 0);
+  door.ShowFile(programDir + "quintara.ins", 1);
+  door.GotoXY(22, 28);
+  door.SetColor(kYellow, 0);
+  door.PrintText("Press Any Key to Continue");
+  door.WaitKey();
+}
+
+}  // namespace screens

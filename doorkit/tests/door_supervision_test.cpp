@@ -1,0 +1,183 @@
+#include <string>
+
+#include "doorkit/tests/door_fixture.h"
+
+namespace doorkit::testing {
+namespace {
+
+std::string ClockField(Door& door) { return door.Screen().RowText(25).substr(71, 9); }
+
+TEST_F(DoorTest, StatusLineShowsTheCall) {
+  Start(1, "30");
+  const LocalScreen& screen = door.Screen();
+  EXPECT_EQ(screen.RowText(24), messages[24] + std::string(80 - messages[24].size(), ' '));
+  EXPECT_EQ(screen.RowText(25).substr(1, 25), "John Smith of Springfield");
+  EXPECT_EQ(screen.RowText(25).substr(54, 9), "2400 Baud");
+  EXPECT_EQ(screen.At(25, 1).attr, 64);
+  EXPECT_EQ(screen.At(24, 80).attr, 64);
+  EXPECT_EQ(ClockField(door), " 30 Min. ");
+}
+
+TEST_F(DoorTest, ClockCountsDownByTheMinute) {
+  Start(1, "30");
+  clock.Advance(59'000);
+  door.UpdateStatus(0);
+  EXPECT_EQ(ClockField(door), " 30 Min. ");
+  clock.Advance(2'000);
+  door.UpdateStatus(0);
+  EXPECT_EQ(ClockField(door), " 29 Min. ");
+  EXPECT_EQ(door.TimeLeft(), 29);
+}
+
+TEST_F(DoorTest, SysopMovesTheClockByAMinute) {
+  Start(1, "30");
+  // Straight after the start a minute more must not look like a new day.
+  world.console->PressAlt(kScanAltEquals);
+  EXPECT_FALSE(door.KeyWaiting());
+  door.UpdateStatus(0);
+  EXPECT_EQ(ClockField(door), " 31 Min. ");
+
+  world.console->PressAlt(kScanAltMinus);
+  world.console->PressAlt(kScanAltMinus);
+  door.KeyWaiting();
+  clock.Advance(10'000);
+  door.UpdateStatus(0);
+  EXPECT_EQ(ClockField(door), " 29 Min. ");
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(DoorTest, SysopCannotMoveTheClockWhenNotAllowed) {
+  options[14] = 0;
+  Start(1, "30");
+  world.console->PressAlt(kScanAltEquals);
+  door.KeyWaiting();
+  EXPECT_EQ(ClockField(door), " 30 Min. ");
+}
+
+TEST_F(DoorTest, TwoMinuteWarningComesOnce) {
+  Start(1, "1", "1", /*keepOutput=*/true);
+  const std::string warning = "\a\r\n" + messages[29] + "\r\n";
+  std::string out = Sent();
+  EXPECT_EQ(Count(out, messages[29]), 1);
+  EXPECT_NE(out.find(warning), std::string::npos);
+  for (int i = 0; i < 3; ++i) world.console->PressAlt(kScanAltEquals);
+  door.KeyWaiting();
+  clock.Advance(150'000);  // under two minutes again
+  door.PrintText("x");
+  EXPECT_EQ(Sent(), "x");
+}
+
+TEST_F(DoorTest, TimeLimitEndsTheCall) {
+  Start(1, "1");
+  clock.Advance(58'000);
+  door.UpdateStatus(0);
+  EXPECT_EQ(Sent(), "");
+  clock.Advance(4'000);
+  EXPECT_THROW(door.UpdateStatus(0), DoorExit);
+  EXPECT_EQ(Sent(), "\a" + messages[19] + "\x1b[0m");
+  EXPECT_EQ(door.Screen().RowText(24).substr(69, 10), "Exceeded  ");
+  EXPECT_EQ(world.port->dtrLog, "01");
+  EXPECT_NE(StatusRow().find("  Returning to BBS..."), std::string::npos);
+}
+
+TEST_F(DoorTest, AltHHangsUpAndOtherAltKeysAreLost) {
+  Start(1);
+  world.console->PressAlt(30);  // Alt-A: no function, the key is gone
+  world.console->PressChar('z');
+  EXPECT_EQ(door.WaitKey(), "z");
+
+  world.console->PressAlt(kScanAltR);  // harmless with option 12 at 0
+  world.console->PressAlt(kScanAltH);
+  EXPECT_THROW(door.KeyWaiting(), DoorExit);
+  EXPECT_EQ(world.port->dtrLog, "01");
+  EXPECT_EQ(Sent(), "\x1b[0m");
+}
+
+TEST_F(DoorTest, AltJRunsTheShellWithTheConsoleGivenBack) {
+  Start(1);
+  world.console->PressAlt(kScanAltJ);
+  door.KeyWaiting();
+  EXPECT_EQ(world.shellRuns, 1);
+  EXPECT_EQ(world.console->suspends, 1);
+  EXPECT_EQ(world.console->resumes, 1);
+  EXPECT_EQ(Sent(),
+            "\r\n\r\nThe Sysop has shelled to DOS...\r\n"
+            "\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n");
+  EXPECT_EQ(door.Option(15), 1);
+}
+
+class FunctionKeyTest : public DoorTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(FunctionKeyTest, EndsTheCallInsideWaitKey) {
+  Start(1);
+  clock.onWait = [&] {
+    if (SecondsSinceStart() > 5 && world.console->keys.empty()) world.console->PressExtended(GetParam());
+  };
+  EXPECT_THROW(door.WaitKey(), DoorExit);
+  EXPECT_LT(SecondsSinceStart(), 5.1);
+  EXPECT_EQ(world.port->dtrLog, "");  // neither key drops the line
+  EXPECT_EQ(Sent(), "\x1b[0m");
+}
+
+TEST_P(FunctionKeyTest, EndsTheCallInsideDelayTicks) {
+  Start(1);
+  clock.onWait = [&] {
+    if (SecondsSinceStart() > 1 && world.console->keys.empty()) world.console->PressExtended(GetParam());
+  };
+  EXPECT_THROW(door.DelayTicks(1000), DoorExit);
+  EXPECT_LT(SecondsSinceStart(), 1.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, FunctionKeyTest, ::testing::Values(kScanF1, kScanF2));
+
+TEST_F(DoorTest, DelayTicksWaitsTheTicks) {
+  Start(1);
+  door.DelayTicks(-36);
+  EXPECT_NEAR(SecondsSinceStart(), 36 / 18.2, 0.06);
+}
+
+TEST_F(DoorTest, CarrierLossEndsTheCall) {
+  Start(1);
+  bool shown = false;
+  clock.onWait = [&] {
+    if (SecondsSinceStart() > 3) world.port->carrierLost = true;
+    shown = shown || StatusRow().find("No Carrier, Communication Lost.") != std::string::npos;
+  };
+  EXPECT_THROW(door.WaitKey(), DoorExit);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(world.port->dtrLog, "");
+  EXPECT_NEAR(SecondsSinceStart(), 3 + 18 / 18.2, 0.1);
+  EXPECT_TRUE(door.CarrierLost());
+}
+
+TEST_F(DoorTest, LocalModeTouchesNoPort) {
+  Start(1, "30", "0");
+  EXPECT_TRUE(door.Local());
+  EXPECT_EQ(world.portNumberAsked, 0);
+  EXPECT_FALSE(world.port->open);
+  EXPECT_EQ(StatusRow().substr(54, 10), "Local Mode");
+
+  door.HangUp();
+  EXPECT_NE(StatusRow().find(" Hanging Up..."), std::string::npos);
+  EXPECT_EQ(world.port->dtrLog, "");
+
+  door.PrintText("hello");
+  EXPECT_THROW(door.ExitDoor(), DoorExit);
+  EXPECT_EQ(door.Screen().RowText(1), std::string(80, ' '));
+  EXPECT_EQ(StatusRow(), std::string(80, ' '));
+  EXPECT_EQ(door.Screen().Row(), 1);
+  EXPECT_EQ(door.Screen().Col(), 1);
+  EXPECT_EQ(world.port->output, "");
+}
+
+TEST_F(DoorTest, ShutdownClosesThePortOnce) {
+  Start(1);
+  EXPECT_TRUE(world.port->open);
+  door.Shutdown();
+  door.Shutdown();
+  EXPECT_FALSE(world.port->open);
+  EXPECT_EQ(world.console->suspends, 1);
+}
+
+}  // namespace
+}  // namespace doorkit::testing

@@ -140,8 +140,9 @@ int64_t LockedFile::RecordCount(int recordLen) const {
 
 bool LockedFile::ReadRecord(int64_t n, std::span<uint8_t> out) const {
   if (n < 1 || out.empty()) return false;
+  // Whole records only: record n ends at n x size, which must lie within the file.
+  if (n > Size() / static_cast<int64_t>(out.size())) return false;
   const int64_t offset = (n - 1) * static_cast<int64_t>(out.size());
-  if (offset + static_cast<int64_t>(out.size()) > Size()) return false;
   ssize_t got = ReadAt(fd_, out, offset);
   if (got < 0) IoFailure("cannot read", path_, errno);
   return got == static_cast<ssize_t>(out.size());

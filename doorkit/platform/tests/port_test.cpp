@@ -1,0 +1,225 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "doorkit/platform/ports.h"
+
+namespace doorkit {
+namespace {
+
+// A pty pair: the slave is the door's line, the master the caller's side.
+class PtyLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSignalHandlers();
+    ClearHangupSignalForTests();
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    tcgetattr(slave_, &before_);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+    ClearHangupSignalForTests();
+  }
+  // What the caller's side has received, waiting briefly for it.
+  std::string CallerReads() {
+    std::string got;
+    char buf[256];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  void CallerTypes(const std::string& s) {
+    ASSERT_EQ(write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  std::string ReadAll(Port& port) {
+    std::string got;
+    for (int i = 0; i < 50 && got.size() < 64; ++i) {
+      pollfd p{port.WaitFd(), POLLIN, 0};
+      poll(&p, 1, 10);
+      while (port.DataWaiting()) got += static_cast<char>(port.Read());
+    }
+    return got;
+  }
+  void HangUpCaller() {
+    close(master_);
+    master_ = -1;
+  }
+
+  int master_ = -1, slave_ = -1;
+  termios before_{};
+};
+
+TEST_F(PtyLine, StdioPortIsRawWhileOpenAndRestoredOnClose) {
+  StdioPort port(slave_, slave_);
+  ASSERT_TRUE(port.Open(2));
+  termios t{};
+  tcgetattr(slave_, &t);
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+
+  // Bytes both ways, unchanged: no echo, CR stays CR, LF gets no CR.
+  CallerTypes("ab\r\x03\xff");
+  EXPECT_EQ(ReadAll(port), "ab\r\x03\xff");
+  port.Send("hi\n\x1b[0m");
+  EXPECT_EQ(CallerReads(), "hi\n\x1b[0m");
+  EXPECT_FALSE(port.CarrierLost());
+  port.SetDtr(false);  // nothing to drop
+  port.SetDtr(true);
+  EXPECT_FALSE(port.CarrierLost());
+
+  port.Close();
+  tcgetattr(slave_, &t);
+  EXPECT_EQ(t.c_lflag, before_.c_lflag);
+  EXPECT_EQ(t.c_iflag, before_.c_iflag);
+  EXPECT_EQ(t.c_oflag, before_.c_oflag);
+  EXPECT_FALSE(port.CarrierLost());  // a closed port has no carrier to lose
+}
+
+TEST_F(PtyLine, HangUpIsLostCarrierAndSendsStopAtOnce) {
+  StdioPort port(slave_, slave_);
+  port.Open(2);
+  HangUpCaller();
+  pollfd p{port.WaitFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 1000), 1);  // the wait wakes on the hang-up
+  EXPECT_TRUE(port.CarrierLost());
+  port.Send(std::string(100000, 'x'));  // returns instead of blocking
+  EXPECT_TRUE(port.CarrierLost());
+}
+
+TEST_F(PtyLine, TtyPortOpensTheNamedDeviceWithoutModemLines) {
+  static std::string device;
+  device = ttyname(slave_);
+  auto env = [](const char* name) -> const char* {
+    return std::strcmp(name, "QUINTARA_COM2") == 0 ? device.c_str() : nullptr;
+  };
+  std::unique_ptr<Port> port = MakePort(2, env);
+  auto* tty = dynamic_cast<TtyPort*>(port.get());
+  ASSERT_NE(tty, nullptr);
+  ASSERT_TRUE(port->Open(2));
+  EXPECT_FALSE(port->UsesStdio());
+  EXPECT_FALSE(tty->HasModemLines());  // a pty has no DCD, so the hang-up decides
+
+  termios t{};
+  tcgetattr(slave_, &t);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | HUPCL), 0u);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before_));  // the line's speed is kept
+
+  CallerTypes("Q\r");
+  EXPECT_EQ(ReadAll(*port), "Q\r");
+  port->Send("\x1b[2J");
+  EXPECT_EQ(CallerReads(), "\x1b[2J");
+  port->SetDtr(false);
+  port->SetDtr(true);
+  EXPECT_FALSE(port->CarrierLost());
+
+  port->Close();
+  tcgetattr(slave_, &t);
+  EXPECT_EQ(t.c_lflag, before_.c_lflag);
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);  // closing never hangs up the line
+
+  ASSERT_TRUE(port->Open(2));
+  HangUpCaller();
+  EXPECT_TRUE(port->CarrierLost());
+}
+
+TEST(FdPort, InheritedSocketCarriesTheCallUntilThePeerCloses) {
+  InstallSignalHandlers();
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  static std::string value;
+  value = "fd:" + std::to_string(sv[0]);
+  std::unique_ptr<Port> port =
+      MakePort(1, [](const char* n) -> const char* { return std::strcmp(n, "QUINTARA_COM1") ? nullptr : value.c_str(); });
+  ASSERT_NE(dynamic_cast<FdPort*>(port.get()), nullptr);
+  ASSERT_TRUE(port->Open(2));
+
+  port->Send("hello");
+  char buf[16] = {};
+  ASSERT_EQ(read(sv[1], buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "hello");
+
+  // Keys typed just before the hang-up are still read, then the carrier is gone.
+  ASSERT_EQ(write(sv[1], "k", 1), 1);
+  close(sv[1]);
+  EXPECT_FALSE(port->CarrierLost());
+  EXPECT_TRUE(port->DataWaiting());
+  EXPECT_EQ(port->Read(), 'k');
+  EXPECT_TRUE(port->CarrierLost());
+  port->Send(std::string(1 << 20, 'x'));  // EPIPE: no signal, no hang
+  EXPECT_TRUE(port->CarrierLost());
+
+  port->Close();
+  EXPECT_NE(fcntl(sv[0], F_GETFD), -1);  // the descriptor belongs to the BBS
+  close(sv[0]);
+}
+
+TEST(MakePort, ChoosesThePortTheSysopSetUp) {
+  static const char* value = nullptr;
+  auto env = [](const char*) -> const char* { return value; };
+
+  value = nullptr;
+  EXPECT_NE(dynamic_cast<NullPort*>(MakePort(0, env).get()), nullptr);
+  EXPECT_NE(dynamic_cast<StdioPort*>(MakePort(1, env).get()), nullptr);
+  value = "";
+  EXPECT_NE(dynamic_cast<StdioPort*>(MakePort(3, env).get()), nullptr);
+  value = "/dev/ttyS0";
+  EXPECT_NE(dynamic_cast<TtyPort*>(MakePort(1, env).get()), nullptr);
+
+  // A line that cannot be opened is a dead line: the call ends as on lost carrier.
+  for (const char* bad : {"/nonexistent/ttyQ9", "ttyNoSuchDevice", "fd:x", "fd:", "fd:999"}) {
+    value = bad;
+    std::unique_ptr<Port> port = MakePort(1, env);
+    EXPECT_FALSE(port->Open(2)) << bad;
+    EXPECT_TRUE(port->CarrierLost()) << bad;
+    EXPECT_EQ(port->WaitFd(), -1) << bad;
+    port->Send("nothing");
+    EXPECT_FALSE(port->DataWaiting());
+  }
+}
+
+TEST(HangupSignal, EndsTheCallOnEveryPort) {
+  InstallSignalHandlers();
+  ClearHangupSignalForTests();
+  NullPort local;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  FdPort line(sv[0]);
+  line.Open(2);
+  EXPECT_FALSE(local.CarrierLost());
+  EXPECT_FALSE(line.CarrierLost());
+
+  raise(SIGTERM);
+  EXPECT_TRUE(HangupSignalled());
+  EXPECT_TRUE(local.CarrierLost());
+  EXPECT_TRUE(line.CarrierLost());
+  ClearHangupSignalForTests();
+  raise(SIGHUP);
+  EXPECT_TRUE(line.CarrierLost());
+  ClearHangupSignalForTests();
+
+  raise(SIGPIPE);  // ignored
+  EXPECT_FALSE(line.CarrierLost());
+  close(sv[0]);
+  close(sv[1]);
+}
+
+}  // namespace
+}  // namespace doorkit

@@ -1,0 +1,206 @@
+// The local screen against an independent terminal emulator (pyte): the same
+// ANSI stream must give the same characters and colours in every cell.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "doorkit/platform/console.h"
+#include "doorkit/terminal/local_screen.h"
+
+namespace doorkit {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kPython = "/usr/bin/python3";
+const std::string kHeader = "\e[?7h\e[40m\e[2J";
+
+bool PyteAvailable() {
+  static const bool available =
+      std::system((std::string(kPython) + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0;
+  return available;
+}
+
+// CP437 text as the caller's UTF-8 terminal gets it: control bytes and escape
+// sequences stay as they are, characters 128-255 become their Unicode glyphs.
+std::string ToTerminal(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (static_cast<uint8_t>(c) >= 0x80) {
+      out += Cp437ToUtf8(std::string_view(&c, 1));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct PyteScreen {
+  std::vector<std::vector<std::pair<char32_t, int>>> cells;  // [row][col]
+  int row = 0, col = 0;
+};
+
+PyteScreen RunPyte(const std::string& bytes, int rows) {
+  const auto input = std::filesystem::temp_directory_path() /
+                     ("pyte_in_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(input, std::ios::binary) << ToTerminal(bytes);
+  const std::string command = std::string(kPython) + " " QUINTARA_SOURCE_DIR
+                              "/doorkit/terminal/tests/pyte_screen.py " +
+                              std::to_string(rows) + " < " + input.string();
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    ::pclose(pipe);
+  }
+  std::filesystem::remove(input);
+
+  PyteScreen screen;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("cursor ", 0) == 0) {
+      std::istringstream(line.substr(7)) >> screen.row >> screen.col;
+      break;
+    }
+    std::vector<std::pair<char32_t, int>> row;
+    std::istringstream cells(line);
+    std::string cell;
+    while (cells >> cell) {
+      const size_t colon = cell.find(':');
+      row.emplace_back(static_cast<char32_t>(std::stoul(cell.substr(0, colon), nullptr, 16)),
+                       std::stoi(cell.substr(colon + 1), nullptr, 16));
+    }
+    screen.cells.push_back(std::move(row));
+  }
+  return screen;
+}
+
+// The cells (and the cursor, unless pyte waits to wrap) where the two differ.
+std::vector<std::string> Differences(const std::string& bytes, int rows) {
+  LocalScreen local(rows);
+  local.Feed(bytes);
+  const PyteScreen pyte = RunPyte(bytes, rows);
+  std::vector<std::string> out;
+  if (static_cast<int>(pyte.cells.size()) != rows) {
+    out.push_back("pyte gave " + std::to_string(pyte.cells.size()) + " rows");
+    return out;
+  }
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const auto [ch, attr] = pyte.cells[r - 1][c - 1];
+      const Cell& cell = local.At(r, c);
+      if (Cp437ToUnicode(cell.ch) != ch || cell.attr != attr) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%d,%d local U+%04X/%02X pyte U+%04X/%02X", r, c,
+                      static_cast<unsigned>(Cp437ToUnicode(cell.ch)), cell.attr,
+                      static_cast<unsigned>(ch), attr);
+        out.push_back(text);
+      }
+    }
+  }
+  if (pyte.col <= kScreenCols && (pyte.row != local.Row() || pyte.col != local.Col())) {
+    out.push_back("cursor local " + std::to_string(local.Row()) + "," +
+                  std::to_string(local.Col()) + " pyte " + std::to_string(pyte.row) + "," +
+                  std::to_string(pyte.col));
+  }
+  return out;
+}
+
+std::string Lines(int count) {
+  std::string s;
+  for (int i = 1; i <= count; ++i) s += "line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+struct Stream {
+  const char* name;
+  std::string bytes;
+  int rows;
+};
+
+TEST(PyteCompare, SameCellsAsAnIndependentTerminal) {
+  if (!PyteAvailable()) GTEST_SKIP() << kPython << " cannot import pyte (python3-pyte)";
+  const std::vector<Stream> streams = {
+      {"cursor moves",
+       kHeader + "\e[5;10HA\e[2AB\e[3BC\e[5DD\e[10CE\e[0AF\e[0CG\e[0BH\e[0DI\e[HJ"
+                 "\e[22;80HK\e[99;99H\e[DL\e[1;1H\e[50D\e[50AM\e[7fN",
+       23},
+      {"colours", kHeader + "\e[1;33;44mYellow\e[0m plain \e[31mred\e[1mbright\e[0;32m"
+                            "green\e[0m \e[7mreverse\e[0m \e[1;7mboldrev\e[0m "
+                            "\e[34m\e[43mblue on brown\e[1m bright\e[40m\e[36m cyan\e[m end",
+       23},
+      {"erase", kHeader + "first line of text\r\nsecond line of text\r\nthird\e[2;7H\e[K"
+                          "\e[1;6H\e[44m\e[K\e[0m\e[3;1HX",
+       23},
+      {"wrap at column 80", kHeader + "\e[3;41H" + std::string(120, 'w') + "\e[1;31m" +
+                                std::string(85, 'r') + "\e[0m",
+       23},
+      {"scrolling", kHeader + Lines(30) + "\e[1;32mlast", 23},
+      {"scrolling a full screen", kHeader + Lines(40), 25},
+      {"box characters",
+       kHeader + "\e[1;37;44m\xc9\xcd\xcd\xcd\xbb\e[2;1H\xba\e[0m\xb0\xb1\xb2\e[1;37;44m\xba"
+                 "\e[3;1H\xc8\xcd\xcd\xcd\xbc\e[0m\e[5;1H\xda\xc4\xc2\xc4\xbf\e[6;1H\xb3 \xb3 "
+                 "\xb3\e[7;1H\xc0\xc4\xc1\xc4\xd9 \xdb\xdc\xdd\xde\xdf \x9b\x9c\xe1\xf8",
+       23},
+      {"tabs", kHeader + "a\tb\tc\r\n1234567\tX\r\n12345678\tY\e[4;76H\t\tZ", 23},
+      {"save and restore", kHeader + "\e[5;5H\e[sABC\e[10;10HDEF\e[uX", 23},
+      {"game screen",
+       kHeader + "\e[1;37;44m" + std::string(80, ' ') + "\e[1;30H\e[1;33mQ U I N T A R A"
+                 "\e[0m\e[3;1H\e[36m\xda" + std::string(30, '\xc4') + "\xbf\r\n"
+                 "\xb3 \e[1;34mBlue\e[0;36m  \e[1;31mRed\e[0;36m  \e[1;32mGreen\e[0;36m"
+                 "\e[4;32H\xb3\r\n\xc0" + std::string(30, '\xc4') + "\xd9\e[0m"
+                 "\e[20;1H\e[1mYour move: \e[0;33m12\e[0m\e[21;1H\e[K",
+       23},
+  };
+  for (const Stream& s : streams) {
+    SCOPED_TRACE(s.name);
+    const std::vector<std::string> diffs = Differences(s.bytes, s.rows);
+    EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences, first: " << diffs.front();
+  }
+}
+
+// Where the local screen knowingly differs from pyte. Each still differs; should
+// one stop differing, the entry no longer belongs here.
+TEST(PyteCompare, KnownDifferences) {
+  if (!PyteAvailable()) GTEST_SKIP() << kPython << " cannot import pyte (python3-pyte)";
+  const std::vector<Stream> known = {
+      // ESC [ M is ANSI music to a BBS terminal, delete-lines to pyte.
+      {"music", kHeader + "text\r\n\e[1;1H\e[MFT120 CDE\x0e" "after", 23},
+      // AVATAR is unknown to pyte.
+      {"avatar", kHeader + "\x16\x01\x1e" "A\x19-\x05", 23},
+      // FF clears the window in cyan locally; pyte takes it for a line feed.
+      {"form feed", kHeader + "text\x0cX", 23},
+      // BS blanks the cell it moves to locally; a terminal only moves.
+      {"backspace", kHeader + "ABC\b\bX", 23},
+      // Every J clears the whole window and homes locally.
+      {"erase below", kHeader + "above\e[1;3H\e[0J", 23},
+      {"erase mid-screen", kHeader + "\e[5;5HXY\e[2JZ", 23},
+      // A line scrolled in takes the current background locally.
+      {"scroll in colour", kHeader + "\e[44m" + Lines(24), 23},
+      // The last cell of the bottom row scrolls at once locally; pyte waits.
+      {"last cell", kHeader + "\e[23;80HZ", 23},
+      // Reverse swaps the colours there and then locally; later colours land swapped.
+      {"reverse then colour", kHeader + "\e[7m\e[31mX", 23},
+      // pyte 0.8 keeps no blink attribute.
+      {"blink", kHeader + "\e[5mX", 23},
+      // An empty parameter is skipped locally: this is row 5, column 1.
+      {"empty parameter", kHeader + "\e[;5HX", 23},
+  };
+  for (const Stream& s : known) {
+    SCOPED_TRACE(s.name);
+    EXPECT_FALSE(Differences(s.bytes, s.rows).empty());
+  }
+}
+
+}  // namespace
+}  // namespace doorkit

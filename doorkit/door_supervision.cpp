@@ -159,6 +159,9 @@ void Door::ServeSysopKeys() {
     if (!s.inShell) ServeAltKey(key);
   }
   if (lost && !s.ending) CarrierLostExit();
+  // No carrier to lose in local mode, but a hang-up or termination signal (the
+  // sysop's terminal closed, the system going down) still ends the run.
+  if (s.local && !s.ending && HangupSignalled()) ExitDoor();
 }
 
 void Door::ServeAltKey(const LocalKey& key) {

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 
 #include "doorkit/tests/door_fixture.h"
@@ -149,6 +150,22 @@ TEST_F(DoorTest, CarrierLossEndsTheCall) {
   EXPECT_NEAR(SecondsSinceStart(), 3 + 18 / 18.2, 0.1);
   EXPECT_TRUE(door.CarrierLost());
 }
+
+class HangupSignalTest : public DoorTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override { ClearHangupSignalForTests(); }
+};
+
+TEST_P(HangupSignalTest, EndsTheCallBetweenTwoSteps) {
+  InstallSignalHandlers();
+  Start(1, "30", GetParam());
+  std::raise(SIGHUP);
+  EXPECT_THROW(door.WaitKey(), DoorExit);
+  EXPECT_LT(SecondsSinceStart(), 2);  // not the inactivity time-out
+  EXPECT_EQ(world.port->dtrLog, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, HangupSignalTest, ::testing::Values("0", "1"));
 
 TEST_F(DoorTest, LocalModeTouchesNoPort) {
   Start(1, "30", "0");

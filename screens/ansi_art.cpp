@@ -1,6 +1,7 @@
 #include "screens/ansi_art.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -82,27 +83,23 @@ std::string ColourChange(ColourState& state, int fg, int bg) {
 namespace {
 
 // A line may be sent in several sweeps, each writing one group of cells and then
-// going back with ESC[nD, so that the costly ESC[0m is not needed between every
-// bright and dim character: group 1 dim (or any) foreground, 2 bright on white,
-// 4 bright on another background.
-using Groups = unsigned;
-constexpr Groups kAllGroups = 7;
+// going back with ESC[nD: a dim and a bright group, or one colour and the rest,
+// cost fewer colour changes (and no ESC[0m between bright and dim characters)
+// than one sweep that alternates between them.
+using Group = std::function<bool(const ArtCell&)>;
 
-Groups GroupOf(const ArtCell& c) {
-  if (c.fg == kAny || c.fg < 8) return 1;
-  return c.bg == 7 ? 2 : 4;
-}
+bool Bright(const ArtCell& c) { return c.fg != kAny && c.fg >= 8; }
 
 std::string Move(char dir, int n) {
   return n == 1 ? std::string("\x1b[") + dir : "\x1b[" + std::to_string(n) + dir;
 }
 
-// Sends one sweep from `col`. Cells of a later sweep (`later`) may be overwritten
-// with anything; cells already written and unset cells may not, except that an
-// unset cell may take a blank on a black background.
-std::string Sweep(const Picture& pic, int row, Groups groups, Groups later, ColourState& state,
-                  int& col) {
-  auto mine = [&](int x) { return pic.IsSet(row, x) && (GroupOf(pic.At(row, x)) & groups); };
+// Sends one sweep from `col`. Cells of a later sweep may be overwritten with
+// anything; cells already written and unset cells may not, except that an unset
+// cell may take a blank on a black background.
+std::string Sweep(const Picture& pic, int row, const Group& group, const Group& later,
+                  ColourState& state, int& col) {
+  auto mine = [&](int x) { return pic.IsSet(row, x) && group(pic.At(row, x)); };
   std::string out;
   int first = 0, last = 0;
   for (int x = 1; x <= Picture::kCols; ++x) {
@@ -128,7 +125,7 @@ std::string Sweep(const Picture& pic, int row, Groups groups, Groups later, Colo
     bool blanksOk = true;
     while (col + n <= last && !mine(col + n)) {
       const ArtCell& c = pic.At(row, col + n);
-      blanksOk = blanksOk && (c.set ? (GroupOf(c) & later) != 0 : state.bg == 0);
+      blanksOk = blanksOk && (c.set ? later(c) : state.bg == 0);
       ++n;
     }
     if (blanksOk && n <= 3) {
@@ -146,33 +143,49 @@ struct Candidate {
   ColourState end;
 };
 
-// Every way of splitting the three groups into ordered sweeps.
-const std::vector<std::vector<Groups>>& SweepOrders() {
-  static const std::vector<std::vector<Groups>> orders = [] {
-    std::vector<std::vector<Groups>> o{{kAllGroups}};
-    for (Groups g : {1u, 2u, 4u}) {
-      o.push_back({g, kAllGroups & ~g});
-      o.push_back({kAllGroups & ~g, g});
-    }
-    std::array<Groups, 3> perm = {1u, 2u, 4u};
-    do {
-      o.push_back({perm[0], perm[1], perm[2]});
-    } while (std::next_permutation(perm.begin(), perm.end()));
-    return o;
-  }();
+std::vector<std::vector<Group>> SweepOrders(const Picture& picture, int row) {
+  std::vector<std::vector<Group>> orders;
+  orders.push_back({[](const ArtCell&) { return true; }});
+  std::vector<Group> splits;
+  // Dim / bright on white / bright on anything else.
+  Group dim = [](const ArtCell& c) { return !Bright(c); };
+  Group brightOnWhite = [](const ArtCell& c) { return Bright(c) && c.bg == 7; };
+  Group brightElse = [](const ArtCell& c) { return Bright(c) && c.bg != 7; };
+  std::vector<Group> three = {dim, brightOnWhite, brightElse};
+  int perm[] = {0, 1, 2};
+  do {
+    orders.push_back({three[perm[0]], three[perm[1]], three[perm[2]]});
+  } while (std::next_permutation(std::begin(perm), std::end(perm)));
+  for (const Group& g : three) splits.push_back(g);
+  // One foreground colour against the rest.
+  std::array<bool, 16> seen{};
+  for (int col = 1; col <= Picture::kCols; ++col) {
+    const ArtCell& c = picture.At(row, col);
+    if (c.set && c.fg != kAny) seen[c.fg] = true;
+  }
+  for (int fg = 0; fg < 16; ++fg)
+    if (seen[fg]) splits.push_back([fg](const ArtCell& c) { return c.fg == fg; });
+  for (const Group& g : splits) {
+    Group rest = [g](const ArtCell& c) { return !g(c); };
+    orders.push_back({g, rest});
+    orders.push_back({rest, g});
+  }
   return orders;
 }
 
 std::vector<Candidate> Candidates(const Picture& picture, int row, ColourState start) {
   std::vector<Candidate> out;
-  for (const auto& order : SweepOrders()) {
+  for (const auto& order : SweepOrders(picture, row)) {
     ColourState s = start;
     int col = 1;
     std::string line;
-    Groups done = 0;
-    for (Groups g : order) {
-      done |= g;
-      line += Sweep(picture, row, g, kAllGroups & ~done, s, col);
+    for (size_t i = 0; i < order.size(); ++i) {
+      Group later = [&order, i](const ArtCell& c) {
+        for (size_t j = i + 1; j < order.size(); ++j)
+          if (order[j](c)) return true;
+        return false;
+      };
+      line += Sweep(picture, row, order[i], later, s, col);
     }
     out.push_back({std::move(line), s});
   }

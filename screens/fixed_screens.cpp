@@ -27,14 +27,14 @@ constexpr std::array<std::array<std::string_view, 5>, 8> kLetters = {{
     {"####", "#..#", "####", "#..#", "#..#"},   // A
 }};
 constexpr int kLetterWidth[] = {5, 4, 1, 4, 3, 4, 4, 4};
-constexpr int kBannerLeft = 2;  // column of the bottom row's first stroke
+constexpr int kBannerLeft = 6;  // column of the bottom row's first stroke
 
 std::array<std::string, 6> BuildBannerLines() {
   Picture pic;
   for (int row = 1; row <= 5; ++row) {
-    // The ground: a line in every other column, bright at both ends.
+    // The ground: a line in every other column, bright in the middle row.
     for (int col = 1; col <= 79; col += 2) {
-      int fg = (col <= 5 || col >= 75) ? kBrightBlue : kBlue;
+      int fg = row == 3 ? kBrightBlue : kBlue;
       pic.Put(row, col, kHLine, fg, 0);
     }
     // Each row above the bottom one stands one column further right: the slant.
@@ -47,7 +47,7 @@ std::array<std::string, 6> BuildBannerLines() {
         pic.Put(row, x, kUpperHalf, kRed, 0);
         pic.Put(row, x + 1, kUpperHalf, kRed, 0);
       }
-      col += 2 * (kLetterWidth[n] + 1);
+      col += 2 * kLetterWidth[n] + 1;
     }
   }
   art::ColourState state;

@@ -1,5 +1,7 @@
 #include "tests/tests/pty_support.h"
 
+#include "doorkit/platform/console.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -73,12 +76,40 @@ bool PtyTerminal::ReadOnce(Millis wait) {
   if (n > 0) {
     std::string_view bytes(buf, static_cast<size_t>(n));
     output_.append(bytes);
-    screen_.Feed(bytes);
+    FeedScreen(bytes);
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   eof_ = true;  // EIO: every slave descriptor is closed
   return false;
+}
+
+void PtyTerminal::FeedScreen(std::string_view bytes) {
+  if (!utf8_) {
+    screen_.Feed(bytes);
+    return;
+  }
+  static const auto kToCp437 = [] {
+    std::map<char32_t, uint8_t> m;
+    for (int b = 255; b >= 0; --b) m[doorkit::Cp437ToUnicode(static_cast<uint8_t>(b))] = b;
+    for (int b = 0; b < 128; ++b) m[static_cast<char32_t>(b)] = static_cast<uint8_t>(b);
+    return m;
+  }();
+  pendingUtf8_.append(bytes);
+  std::string out;
+  size_t i = 0;
+  while (i < pendingUtf8_.size()) {
+    auto lead = static_cast<uint8_t>(pendingUtf8_[i]);
+    size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    if (i + len > pendingUtf8_.size()) break;  // the rest comes with the next read
+    char32_t cp = len == 1 ? lead : lead & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<uint8_t>(pendingUtf8_[i + k]) & 0x3f);
+    auto it = kToCp437.find(cp);
+    out += it == kToCp437.end() ? '?' : static_cast<char>(it->second);
+    i += len;
+  }
+  pendingUtf8_.erase(0, i);
+  screen_.Feed(out);
 }
 
 void PtyTerminal::Pump(Millis time) {
@@ -135,7 +166,7 @@ void PtyTerminal::Hangup() {
 
 namespace {
 
-int SpawnOnPty(const SpawnOptions& o, pid_t& pid) {
+std::pair<int, pid_t> SpawnOnPty(const SpawnOptions& o) {
   // Everything the child needs is built before fork: only async-signal-safe
   // calls happen between fork and exec.
   std::vector<std::string> argStore{o.program};
@@ -168,19 +199,30 @@ int SpawnOnPty(const SpawnOptions& o, pid_t& pid) {
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
-  pid = ::forkpty(&master, nullptr, nullptr, &ws);
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
     if (!o.workDir.empty() && ::chdir(o.workDir.c_str()) != 0) _exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  return master;
+  return {master, pid};
 }
 
 }  // namespace
 
-PtyProcess::PtyProcess(const SpawnOptions& options) : PtyTerminal(SpawnOnPty(options, pid_)) {}
+PtyProcess::PtyProcess(const SpawnOptions& options)
+    : PtyProcess(
+          [&] {
+            auto [fd, pid] = SpawnOnPty(options);
+            return Spawned{fd, pid};
+          }(),
+          options.sysopConsole) {}
+
+PtyProcess::PtyProcess(Spawned spawned, bool sysopConsole)
+    : PtyTerminal(spawned.fd), pid_(spawned.pid) {
+  SetUtf8Console(sysopConsole);
+}
 
 PtyProcess::~PtyProcess() {
   if (pid_ > 0 && !status_) {

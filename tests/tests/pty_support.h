@@ -42,6 +42,10 @@ class PtyTerminal {
   const doorkit::LocalScreen& Screen() const { return screen_; }
   const std::string& Output() const { return output_; }
 
+  // The program paints the sysop's console (UTF-8 for code page 437): decode it
+  // back so that the screen holds the code page 437 cells the sysop sees.
+  void SetUtf8Console(bool on) { utf8_ = on; }
+
   // Closes the master side: the program's end of the line hangs up.
   void Hangup();
   bool HungUp() const { return fd_ < 0; }
@@ -50,8 +54,11 @@ class PtyTerminal {
   explicit PtyTerminal(int masterFd);
   // One poll of at most `wait`; false once the other side is closed.
   bool ReadOnce(Millis wait);
+  void FeedScreen(std::string_view bytes);
 
   int fd_ = -1;
+  bool utf8_ = false;
+  std::string pendingUtf8_;
   bool eof_ = false;
   doorkit::LocalScreen screen_;
   std::string output_;
@@ -65,6 +72,7 @@ struct SpawnOptions {
   // "/dev/pts/7"}, {"FAKETIME", "@2026-12-31 12:00:00 x100"}, {"LD_PRELOAD", ...}.
   std::vector<std::pair<std::string, std::string>> env;
   std::string term = "pcansi";         // TERM for the program's console
+  bool sysopConsole = false;           // the pty shows the sysop's console (UTF-8)
 };
 
 // A program whose standard input, output and error are the slave of a new pty.
@@ -79,7 +87,12 @@ class PtyProcess : public PtyTerminal {
   std::optional<int> WaitExit(Millis timeout);
 
  private:
-  pid_t pid_ = -1;
+  struct Spawned {
+    int fd;
+    pid_t pid;
+  };
+  PtyProcess(Spawned spawned, bool sysopConsole);
+  pid_t pid_;
   std::optional<int> status_;
 };
 

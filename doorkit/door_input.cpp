@@ -20,7 +20,7 @@ int32_t KitSeconds(int32_t ticks) { return ticks / 18; }
 // keys wait for the sysop-key service, the rest go to the program.
 void Door::PollConsole() {
   State& s = *s_;
-  if (!s.console || s.consoleSuspended) return;
+  if (!s.console || s.consoleSuspended || s.consoleJustPolled) return;
   while (std::optional<LocalKey> key = s.console->PollKey()) {
     if (key->alt) {
       s.altKeys.push_back(*key);
@@ -74,7 +74,6 @@ std::string Door::GetKey() {
 
 bool Door::KeyWaiting() {
   ServeSysopKeys();
-  PollConsole();
   if (!s_->localKeys.empty()) return true;
   return PortByteWaiting();
 }
@@ -85,9 +84,17 @@ void Door::IdleWait() {
   bool warned = false;
   for (;;) {
     if (KeyWaiting()) return;
-    ServeSysopKeys();
-    const int32_t ticks = s.clock->Ticks();
-    UpdateStatus(0);
+    int32_t ticks = 0;
+    {
+      // KeyWaiting has just asked the console; once per turn of the loop is enough.
+      struct Quiet {
+        bool& flag;
+        ~Quiet() { flag = false; }
+      } quiet{s.consoleJustPolled = true};
+      ServeSysopKeys();
+      ticks = s.clock->Ticks();
+      UpdateStatus(0);
+    }
     int32_t idle = KitSeconds(ticks) - s.idleStart;
     // Negative: the tick counter passed midnight since the wait began.
     if (idle < 0) idle = KitSeconds(ticks + kTicksPerDay) - s.idleStart;

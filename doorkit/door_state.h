@@ -74,6 +74,10 @@ struct Door::State {
   std::optional<int> peeked;
   bool afterCr = false;
 
+  // Set while a loop repeats checks right after a poll of the console: the
+  // console is not asked again until the loop has waited.
+  bool consoleJustPolled = false;
+
   bool dirty = false;
   int64_t lastPaintMillis = -1000000;
   bool consoleSuspended = false;

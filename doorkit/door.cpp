@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <array>
+#include <span>
 
 #include "doorkit/door_state.h"
 
@@ -184,10 +185,11 @@ void Door::MaybePaint() {
 void Door::ReleaseTimeSlice() {
   State& s = *s_;
   PaintNow();
-  std::vector<int> fds;
-  if (!s.local && s.port && s.port->WaitFd() >= 0) fds.push_back(s.port->WaitFd());
-  if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds.push_back(s.console->WaitFd());
-  s.clock->Wait(fds, kSliceMillis);
+  std::array<int, 2> fds{};
+  size_t n = 0;
+  if (!s.local && s.port && s.port->WaitFd() >= 0) fds[n++] = s.port->WaitFd();
+  if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[n++] = s.console->WaitFd();
+  s.clock->Wait(std::span<const int>(fds.data(), n), kSliceMillis);
 }
 
 void Door::DelayTicks(int n) { WaitTicks(n, true); }
@@ -207,9 +209,8 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
     // waking early for a local key (F1/F2 end the call even here).
     int64_t target = ((last + (wanted - seen)) * kMillisPerDay + kTicksPerDay - 1) / kTicksPerDay;
     int64_t step = std::clamp<int64_t>(target - MillisNow(*s.clock), 1, kMaxStepMillis);
-    std::vector<int> fds;
-    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds.push_back(s.console->WaitFd());
-    s.clock->Wait(fds, static_cast<int>(step));
+    int consoleFd = s.console && !s.consoleSuspended ? s.console->WaitFd() : -1;
+    s.clock->Wait(std::span<const int>(&consoleFd, consoleFd >= 0 ? 1 : 0), static_cast<int>(step));
     int32_t ticks = s.clock->Ticks();
     // The counter wraps at midnight; ticks across it still count.
     seen += (int64_t{ticks} - last + kTicksPerDay) % kTicksPerDay;

@@ -97,8 +97,10 @@ class Door {
   void ServeSysopKeys();
 
   // --- serial services -----------------------------------------------------------
-  // Waits n ticks (|n|), still serving F1/F2.
+  // Waits n ticks (|n|), still serving F1/F2; returns early when the carrier is
+  // lost (or a hang-up signal came) so that the caller's next check sees it.
   void DelayTicks(int n);
+  // Gives the processor back for a few milliseconds, waking for a key or the line.
   void ReleaseTimeSlice();
   int MultitaskerKind() const;
   static std::string MultitaskerName(int kind);

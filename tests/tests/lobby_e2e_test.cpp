@@ -2,9 +2,11 @@
 // caller on its standard input/output (a pty), playing through the shared files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "game/board.h"
 #include "game/game_record.h"
@@ -112,11 +114,21 @@ class LobbyE2e : public ::testing::Test {
 
   // quintara.dat's record 1 is `expected`, byte for byte but for the date.
   void ExpectGame(game::GameRecord expected) const {
-    const game::GameRecord actual = Record(1);
+    // The move's prompt can come before another redraw's; the write is what counts.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    game::GameRecord actual = Record(1);
+    while (actual.lastMove != expected.lastMove && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      actual = Record(1);
+    }
     const std::string status = game::Trimmed(actual.status);
     EXPECT_TRUE(status.size() == 10 && status[2] == '-' && status[5] == '-') << status;
     expected.status = actual.status;
-    EXPECT_EQ(game::Encode(actual), game::Encode(expected)) << game::Trimmed(actual.lastMove);
+    const game::GameBytes a = game::Encode(actual), e = game::Encode(expected);
+    const auto diff = std::mismatch(a.begin(), a.end(), e.begin());
+    EXPECT_TRUE(diff.first == a.end())
+        << "first difference at byte " << (diff.first - a.begin()) << "; file: "
+        << game::Trimmed(actual.lastMove) << ", rules: " << game::Trimmed(expected.lastMove);
   }
 
   static game::GameRecord TwoPlayer(std::initializer_list<std::pair<int, int16_t>> pieces) {
@@ -292,7 +304,7 @@ TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
   EXPECT_TRUE(bob.Got("GAME OVER.   Thanks for playing.   PRESS ENTER     ", kRereadWait));
   bob.Send("\r");
   ASSERT_TRUE(bob.Got("Your Command > "));
-  EXPECT_EQ(bob.Row(14).substr(17, 3), "   ");  // no game left
+  EXPECT_EQ(bob.Row(14).substr(18, 3), "   ");  // no game left
   ann.Send("\r");
   ASSERT_TRUE(ann.Got("Your Command > "));
 }

@@ -423,20 +423,20 @@ void LocalScreen::LineFeed() {
 
 void LocalScreen::Blank(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr) {
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) cells_.At(r, c) = Cell{ch, attr};
+    std::fill(&cells_.At(r, left), &cells_.At(r, right) + 1, Cell{ch, attr});
   }
 }
 
 void LocalScreen::ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {
   for (int r = top; r + lines <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) cells_.At(r, c) = cells_.At(r + lines, c);
+    std::copy(&cells_.At(r + lines, left), &cells_.At(r + lines, right) + 1, &cells_.At(r, left));
   }
   Blank(bottom - lines + 1, left, bottom, right, ' ', attr);
 }
 
 void LocalScreen::ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr) {
   for (int r = bottom; r - lines >= top; --r) {
-    for (int c = left; c <= right; ++c) cells_.At(r, c) = cells_.At(r - lines, c);
+    std::copy(&cells_.At(r - lines, left), &cells_.At(r - lines, right) + 1, &cells_.At(r, left));
   }
   Blank(top, left, top + lines - 1, right, ' ', attr);
 }

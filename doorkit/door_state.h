@@ -29,8 +29,9 @@ inline constexpr std::string_view kNewLine = "\r\n";
 inline constexpr std::string_view kErase = "\b \b";
 inline constexpr char kFormFeed = 12;
 
-// A wait between two polls gives the processor back for this long.
-inline constexpr int kSliceMillis = 5;
+// A wait between two polls gives the processor back for this long; it ends at once
+// when the caller or the keyboard sends something, so keys are not delayed.
+inline constexpr int kSliceMillis = 10;
 // The local console is painted at most this often while output streams.
 inline constexpr int kPaintMillis = 40;
 

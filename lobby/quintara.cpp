@@ -135,6 +135,7 @@ MenuEntry PlayZeldrik(Session& s) {
     args.push_back(nullptr);
     d.PrepareForExec();
     execv(program.c_str(), args.data());
+    d.ResumeAfterFailedExec();
     problem = "Zeldrik could not be started.";
   }
   WriteAt(d, 23, 1, 12, 0, Spaces(76));

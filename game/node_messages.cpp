@@ -18,12 +18,17 @@ std::string LineSafe(std::string_view text) {
 
 }  // namespace
 
-std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId) {
+std::string NodeFilePath(const std::string& programDir, std::string_view nodeId,
+                         std::string_view suffix) {
   std::string path = programDir;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += nodeId;
-  path += "node.msg";
+  for (char c : nodeId) path += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  path += suffix;
   return path;
+}
+
+std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId) {
+  return NodeFilePath(programDir, nodeId, "node.msg");
 }
 
 std::string BuildMessageLine(std::string_view senderName, std::string_view message) {

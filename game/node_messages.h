@@ -10,6 +10,11 @@
 
 namespace game {
 
+// A per-node file: the node identifier, lower-cased as every name the system
+// makes (DOS names ignored case, so node "A" and a message typed to "a" meet),
+// followed by `suffix`.
+std::string NodeFilePath(const std::string& programDir, std::string_view nodeId,
+                         std::string_view suffix);
 std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId);
 // The quoted line with CR LF: sender upper-cased, message in black on green.
 std::string BuildMessageLine(std::string_view senderName, std::string_view message);

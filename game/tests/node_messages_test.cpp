@@ -32,6 +32,9 @@ void NoPause(int) {}
 TEST(NodeMessageTest, PathAndLine) {
   EXPECT_EQ(NodeMessagePath("/bbs/door/", "1"), "/bbs/door/1node.msg");
   EXPECT_EQ(NodeMessagePath("/bbs/door", "12"), "/bbs/door/12node.msg");
+  // Names the system makes are lower case, so "A" and "a" name one node.
+  EXPECT_EQ(NodeMessagePath("/bbs/door/", "A"), NodeMessagePath("/bbs/door/", "a"));
+  EXPECT_EQ(NodeFilePath("/bbs/door/", "Ab1", "h.flg"), "/bbs/door/ab1h.flg");
   EXPECT_EQ(BuildMessageLine("Jo Ann-Lee", "Hi there"),
             "\"JO ANN-LEE: \x1b[0;30;42m Hi there \x1b[40m\x1b[1;33m  <ENTER>\"\r\n");
   // A quote or line break would cut the line short and leave the caller's row

@@ -96,8 +96,15 @@ void Door::IdleWait() {
       UpdateStatus(0);
     }
     int32_t idle = KitSeconds(ticks) - s.idleStart;
-    // Negative: the tick counter passed midnight since the wait began.
-    if (idle < 0) idle = KitSeconds(ticks + kTicksPerDay) - s.idleStart;
+    // Negative: the tick counter passed midnight since the wait began, or, when
+    // it fell by less than half a day, the local clock was set back: the wait
+    // then counts from now.
+    if (idle < -KitSeconds(kTicksPerDay / 2)) {
+      idle = KitSeconds(ticks + kTicksPerDay) - s.idleStart;
+    } else if (idle < 0) {
+      s.idleStart = KitSeconds(ticks);
+      idle = 0;
+    }
     if (idle > s.idleTimeout - 30 && !warned) {
       Beep();
       PrintLine(s.msgs[7]);

@@ -18,8 +18,16 @@ int32_t Door::Elapsed() {
   const int32_t ticks = s.clock->Ticks();
   // The counter restarts at midnight; a day of ticks keeps the elapsed time whole.
   // Detected by the counter going back rather than by a negative elapsed time, so
-  // that a clock start moved later by the sysop is not taken for a new day.
-  if (ticks < s.lastTicks) s.dayOffset += kTicksPerDay;
+  // that a clock start moved later by the sysop is not taken for a new day. Only
+  // a fall of more than half a day is midnight: a local clock set back (a time
+  // server's step, the end of summer time) lets no time pass.
+  if (ticks < s.lastTicks) {
+    if (s.lastTicks - ticks > kTicksPerDay / 2) {
+      s.dayOffset += kTicksPerDay;
+    } else {
+      s.clockStart -= s.lastTicks - ticks;
+    }
+  }
   s.lastTicks = ticks;
   return ticks + s.dayOffset - s.clockStart;
 }

@@ -129,6 +129,31 @@ TEST_F(DoorTest, WaitAcrossMidnightDoesNotTimeOut) {
   EXPECT_EQ(StatusRow().substr(71, 9), " 26 Min. ");
 }
 
+// The local clock stepped back while the caller waits (a time server's
+// correction, the autumn change of summer time) is no new day: neither the time
+// limit nor the inactivity time-out ends the call, and the time left stays.
+class ClockSetBackTest : public DoorTest, public ::testing::WithParamInterface<int64_t> {};
+
+TEST_P(ClockSetBackTest, IsNoNewDay) {
+  clock.Set(LocalTime{2026, 10, 25, (2 * 3600 + 50 * 60) * 1000LL});
+  Start(1, "30");
+  int waits = 0;
+  clock.onWait = [&] {
+    if (++waits == 100) {  // a second into the wait
+      LocalTime t = clock.Now();
+      t.millisOfDay -= GetParam();
+      clock.Set(t);
+    }
+    if (waits == 200) world.port->Type("k");
+  };
+  EXPECT_EQ(door.WaitKey(), "k");
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(door.TimeLeft(), 30);
+  EXPECT_EQ(StatusRow().substr(71, 9), " 30 Min. ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, ClockSetBackTest, ::testing::Values(1'000, 3'600'000));
+
 TEST_F(DoorTest, FlushInputDropsWaitingKeys) {
   Start(1);
   world.port->Type("abc");

@@ -9,6 +9,7 @@
 #undef columns
 
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -157,7 +158,10 @@ class TerminalConsole final : public LocalConsole {
     // true sign of new keys.
     for (int i = 0; i < 64; ++i) {
       int r = get_wch(&wc);
-      if (r == ERR) break;
+      if (r == ERR) {
+        if (i == 0) NoteHangUp();
+        break;
+      }
       if (r == KEY_CODE_YES) {
         if (wc == KEY_RESIZE) {
           clear();
@@ -173,7 +177,7 @@ class TerminalConsole final : public LocalConsole {
     return decoder_.Next(now);
   }
 
-  int WaitFd() const override { return suspended_ ? -1 : STDIN_FILENO; }
+  int WaitFd() const override { return suspended_ || hungUp_ ? -1 : STDIN_FILENO; }
 
   void Suspend() override {
     if (suspended_) return;
@@ -201,6 +205,17 @@ class TerminalConsole final : public LocalConsole {
   bool Headless() const override { return false; }
 
  private:
+  // A terminal that hung up without a SIGHUP (no controlling terminal) stays
+  // readable for ever; waiting on it then would spin, so it is no longer waited on.
+  void NoteHangUp() {
+    if (hungUp_) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hungUp_ = true;
+    }
+  }
+  bool hungUp_ = false;
+
   explicit TerminalConsole(SCREEN* screen)
       : screen_(screen), decoder_(!IsUtf8Locale()) {
     raw();

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -96,6 +97,49 @@ TEST(TerminalConsole, PaintsGlyphsReadsAltKeysAndRestoresTheTerminal) {
   close(master);
   close(slave);
   close(report[0]);
+}
+
+// A terminal gone without a SIGHUP reading to the door (no controlling terminal)
+// stays readable for ever: the console stops offering it to poll(), so waits
+// sleep instead of spinning.
+TEST(TerminalConsole, AHungUpTerminalIsNoLongerWaitedOn) {
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    close(slave);
+    close(master);
+    close(go[1]);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::unique_ptr<LocalConsole> console = MakeConsole(false);
+    if (console->Headless() || console->WaitFd() != STDIN_FILENO) _exit(2);
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(3);  // the terminal has hung up by now
+    for (int i = 0; i < 5 && console->WaitFd() != -1; ++i) (void)console->PollKey();
+    _exit(console->WaitFd() == -1 ? 0 : 1);
+  }
+  close(slave);
+  close(go[0]);
+  // Let the console start and draw, then hang the terminal up.
+  char buf[4096];
+  for (int i = 0; i < 20; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0) break;
+  }
+  close(master);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(go[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   // The game is closed first, so a finish that lost the race counts no win.
   if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
     GameChanged(s, g);
+    WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
   }
   const int fameWins = s.config.fameWins;

@@ -167,6 +167,7 @@ TEST_F(TurnTest, AMoveOnAGameChangedMeanwhileIsNotWritten) {
   EXPECT_EQ(after.cells[9 - 1], 2);
   EXPECT_NE(port_->output.find("This game changed on another node; your move was not made."),
             std::string::npos);
+  EXPECT_EQ(door_->Screen().RowText(22).substr(1, 15), "Your Command > ");
 }
 
 TEST_F(TurnTest, AWinningMoveClosesTheGameAndCountsTheWin) {
@@ -193,6 +194,8 @@ TEST_F(TurnTest, AStaleWinningMoveCountsNoWin) {
   EXPECT_EQ(game::Trimmed(after.turnName), "Bob");
   EXPECT_FALSE(fs::exists(dir_ + "quintara.sco"));
   EXPECT_FALSE(fs::exists(dir_ + "1.ans"));
+  // Back at the game's prompt, as after any refused move.
+  EXPECT_EQ(door_->Screen().RowText(22).substr(1, 15), "Your Command > ");
 }
 
 TEST_F(TurnTest, RefusedInputLeavesTheGameAsItWas) {

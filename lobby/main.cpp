@@ -1,8 +1,29 @@
 // QUINTARA: the door. The BBS runs it with the configuration file's name.
+#include <exception>
 #include <string>
 
 #include "doorkit/tempedr2.h"
 #include "lobby/quintara.h"
+
+namespace {
+
+// A shared file the door cannot use (a full disk, a lost permission) ends the call
+// the usual way: the caller is told, the sysop reads the reason, exit code 0.
+int EndOnFileFault(doorkit::Door& door, const char* reason) {
+  try {
+    door.PrintLine("\r\nSorry, the door could not use one of its files. Please tell the sysop.");
+    door.ShowStartupError(std::string("quintara: ") + reason);
+    door.ExitDoor();
+  } catch (const doorkit::DoorExit& e) {
+    door.Shutdown();
+    return e.code;
+  } catch (...) {
+  }
+  door.Shutdown();
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   doorkit::InstallSignalHandlers();
@@ -20,5 +41,7 @@ int main(int argc, char** argv) {
   } catch (const doorkit::DoorExit& e) {
     door.Shutdown();
     return e.code;
+  } catch (const std::exception& e) {
+    return EndOnFileFault(door, e.what());
   }
 }

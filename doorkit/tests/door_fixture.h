@@ -7,6 +7,7 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
 
 namespace doorkit::testing {
@@ -23,46 +24,25 @@ class ScriptedClock : public FakeClock {
   std::function<void()> onWait;
 };
 
+// The tables as QUINTARA hands them over, after its own start-up changes.
 inline KitMessages TestMessages() {
-  KitMessages m{};
-  const std::string crlf = "\r\n";
-  m[7] = crlf + crlf + "**** Warning - User inactivity timeout in 30 seconds.";
-  m[8] = crlf + "**** User inactivity timeout, Hanging Up...";
-  m[10] = "\fPress S to Stop or P to Pause" + crlf;
-  m[11] = "\fPress P to Pause" + crlf;
-  m[12] = "P";
-  m[13] = "S";
-  m[14] = " Hanging Up...";
-  m[15] = "No Carrier, Communication Lost.";
-  m[16] = crlf + crlf + "Data file not found." + crlf;
-  m[17] = "  Returning to BBS...";
-  m[18] = "Exceeded  ";
-  m[19] = crlf + crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + crlf + crlf;
-  m[20] = "More Y/n? ";
-  m[21] = "Y";
-  m[22] = "N";
-  m[23] = std::string(12, '\b');
-  m[24] = " Quintara Version 1.0        [F1]=Exit      [F2]=Hang Up               (DOS)";
-  m[25] = " Paused   ";
-  m[26] = crlf + "The Sysop has shelled to DOS...";
-  m[27] = "Sysop DOS Shell Function:" + crlf + crlf + "Type EXIT to return to door";
-  m[28] = crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
-  m[29] = crlf + "**** Warning: Less than 2 minutes remaining this call." + crlf;
+  CallerInfo caller;
+  caller.userName = "John Smith";
+  caller.location = "Springfield";
+  caller.baudText = "2400 Baud";
+  caller.portText = "1";
+  caller.graphicsText = "1";
+  caller.minutesText = "30";
+  KitMessages m = DefaultKitMessages(caller);
+  m[24] = StatusText(Program::kQuintara) + Door::MultitaskerName(0);
   m[30] = "John Smith of Springfield";
-  m[31] = "Springfield";
-  m[32] = "2400 Baud";
-  m[33] = "1";
-  m[34] = "1";
-  m[35] = "30";
-  m[36] = "Local Mode";
-  m[37] = " Min. ";
   return m;
 }
 
 inline KitOptions TestOptions() {
-  KitOptions o{};
-  const int16_t values[21] = {0, 55, 15, 300, 18, 72, 23, 1, 64, 1, 0, 5, 0, 120, 1, 0, 1, 1, 55, 1, 0};
-  for (int i = 0; i < 21; ++i) o[i] = values[i];
+  KitOptions o = DefaultKitOptions();
+  o[8] = 64;
+  o[16] = 1;
   return o;
 }
 

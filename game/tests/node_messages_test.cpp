@@ -1,4 +1,5 @@
 #include "game/node_messages.h"
+#include "doorkit/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,20 +13,9 @@ namespace game {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/msg_test.XXXXXX";
-    path = mkdtemp(pattern);
-    path += '/';
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-void Spit(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using doorkit::testing::Slurp;
+using doorkit::testing::Spit;
+using doorkit::testing::TempDir;
 
 void NoPause(int) {}
 

@@ -10,33 +10,16 @@
 #include <utility>
 
 #include "doorkit/door.h"
+#include "doorkit/testing/temp_dir.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::Slurp;
+using doorkit::testing::Spit;
+using doorkit::testing::TempDir;
 using namespace std::string_literals;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/scores_test.XXXXXX";
-    path = mkdtemp(pattern);
-    path += '/';
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void NoPause(int) {}
 

@@ -11,34 +11,17 @@
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
 #include "game/node_messages.h"
+#include "doorkit/testing/temp_dir.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::Slurp;
+using doorkit::testing::Spit;
+using doorkit::testing::TempDir;
 using namespace std::string_literals;
 using doorkit::LocalTime;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/who_test.XXXXXX";
-    path = mkdtemp(pattern);
-    path += '/';
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 LocalTime At(int month, int day, int h, int m, int s, int millis = 0) {
   return {2026, month, day, ((h * 60LL + m) * 60 + s) * 1000 + millis};

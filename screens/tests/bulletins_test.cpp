@@ -1,4 +1,5 @@
 #include "screens/bulletins.h"
+#include "doorkit/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,6 +13,9 @@ namespace screens {
 namespace {
 
 namespace fs = std::filesystem;
+using doorkit::testing::Slurp;
+using doorkit::testing::Spit;
+using doorkit::testing::TempDir;
 using game::FameRecord;
 using game::ScoreRecord;
 
@@ -151,23 +155,6 @@ TEST(WinsScreenTest, BordersStayInPlaceForAnyCount) {
 }
 
 // --- writing the files ---------------------------------------------------------
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/bulletins_test.XXXXXX";
-    path = mkdtemp(pattern);
-    path += '/';
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void NoPause(int) {}
 

@@ -31,29 +31,17 @@ struct BenchDoor {
   doorkit::Door door;
 };
 
-void MainMenu(doorkit::Door& door) {
-  door.ClearScreen();
-  screens::DrawTitleBanner(door);
-  door.GotoXY(6, 1);
-  door.SetColor(9, 0);
-  door.PrintText(door.CenterText(" Version 1.0 "));
-  screens::DrawMenuPanel(door);
-  struct Value {
-    int row, col, fg;
-    const char* text;
-  };
-  for (const Value& v : {Value{8, 56, 13, " 15"}, Value{9, 56, 13, " 4"}, Value{10, 56, 14, " 11"},
-                         Value{11, 56, 13, " 14"}, Value{14, 18, 3, "  1  4  9  12"},
-                         Value{15, 18, 12, "  2  5"}, Value{16, 18, 14, "  4  12"}}) {
-    door.GotoXY(v.row, v.col);
-    door.SetColor(v.fg, 0);
-    door.PrintText(v.text);
-  }
+void MenuPrompt(doorkit::Door& door) {
   door.GotoXY(23, 1);
   door.SetColor(14, 0);
   door.PrintText(std::string(76, ' '));
   door.GotoXY(23, 16);
   door.PrintText("Your Command > ");
+}
+
+void MainMenu(doorkit::Door& door) {
+  screens::ShowMenuScreen(door, {15, 3, 12, 14, "  1  4  9", "  2  5", "  4"});
+  MenuPrompt(door);
 }
 
 // A game late in play: every cell owned, long names.
@@ -85,6 +73,21 @@ void BM_MainMenu(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_MainMenu);
+
+// The largest menu: a caller in 15 games, 15 waiting, his turn in 15.
+void BM_MainMenuFullLists(benchmark::State& state) {
+  BenchDoor b;
+  std::string list;
+  for (int n = 86; n <= 100; ++n) list += "  " + std::to_string(n);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    screens::ShowMenuScreen(b.door, {15, 15, 0, 14, list, list, list});
+    MenuPrompt(b.door);
+    bytes = b.world.port->TakeOutput().size();
+  }
+  Report(state, bytes);
+}
+BENCHMARK(BM_MainMenuFullLists);
 
 void BM_FullGameScreen(benchmark::State& state) {
   BenchDoor b;

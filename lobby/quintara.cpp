@@ -29,18 +29,9 @@ void WriteMenuPrompt(Session& s) {
 }
 
 void DrawMenuScreen(Session& s) {
-  doorkit::Door& d = s.door;
-  d.ClearScreen();
-  screens::DrawTitleBanner(d);
-  WriteCentred(d, 6, 9, 0, " Version 1.0 ");
-  screens::DrawMenuPanel(d);
-  WriteAt(d, 8, 56, 13, 0, doorkit::SignedNumText(s.gamesAllowed));
-  WriteAt(d, 9, 56, 13, 0, doorkit::SignedNumText(s.stats.playing));
-  WriteAt(d, 10, 56, 14, 0, doorkit::SignedNumText(s.stats.free));
-  WriteAt(d, 11, 56, 13, 0, doorkit::SignedNumText(s.config.forfeitDays));
-  WriteAt(d, 14, 18, 3, 0, s.stats.playingList);
-  WriteAt(d, 15, 18, 12, 0, s.stats.waitingList);
-  WriteAt(d, 16, 18, 14, 0, s.stats.yourTurnList);
+  screens::ShowMenuScreen(
+      s.door, {s.gamesAllowed, s.stats.playing, s.stats.free, s.config.forfeitDays,
+               s.stats.playingList, s.stats.waitingList, s.stats.yourTurnList});
   WriteMenuPrompt(s);
   s.menuLastReread = 1;
 }

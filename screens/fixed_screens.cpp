@@ -125,6 +125,33 @@ void DrawMenuPanel(doorkit::Door& door) {
   }
 }
 
+void ShowMenuScreen(doorkit::Door& door, const MenuValues& v) {
+  door.ClearScreen();
+  DrawTitleBanner(door);
+  door.GotoXY(6, 1);
+  door.SetColor(kBrightBlue, 0);
+  door.PrintText(door.CenterText(" Version 1.0 "));
+  DrawMenuPanel(door);
+  struct Field {
+    int row, col, fg;
+    std::string text;
+  };
+  const Field fields[] = {
+      {8, 56, 13, doorkit::SignedNumText(v.gamesAllowed)},
+      {9, 56, 13, doorkit::SignedNumText(v.gamesPlaying)},
+      {10, 56, 14, doorkit::SignedNumText(v.gamesFree)},
+      {11, 56, 13, doorkit::SignedNumText(v.forfeitDays)},
+      {14, 18, 3, v.playingList},
+      {15, 18, 12, v.waitingList},
+      {16, 18, 14, v.yourTurnList},
+  };
+  for (const Field& f : fields) {
+    door.GotoXY(f.row, f.col);
+    door.SetColor(f.fg, 0);
+    door.PrintText(f.text);
+  }
+}
+
 void ShowOpeningScreen(doorkit::Door& door) {
   door.ClearScreen();
   DrawTitleBanner(door);

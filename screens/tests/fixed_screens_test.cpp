@@ -25,26 +25,10 @@ std::string CellText(const doorkit::LocalScreen& s, int row, int col, int len) {
 
 // The main menu as the lobby draws it: banner, version, boxes, values, prompt.
 void MainMenu(doorkit::Door& door) {
-  door.ClearScreen();
-  DrawTitleBanner(door);
-  door.GotoXY(6, 1);
-  door.SetColor(9, 0);
-  door.PrintText(door.CenterText(" Version 1.0 "));
-  DrawMenuPanel(door);
-  struct Value {
-    int row, col, fg;
-    std::string text;
-  };
-  for (const Value& v : {Value{8, 56, 13, " 15"}, Value{9, 56, 13, " 3"}, Value{10, 56, 14, " 12"},
-                         Value{11, 56, 13, " 14"}, Value{14, 18, 3, "  1  4  9"},
-                         Value{15, 18, 12, "  2  5"}, Value{16, 18, 14, "  4"}}) {
-    door.GotoXY(v.row, v.col);
-    door.SetColor(v.fg, 0);
-    door.PrintText(v.text);
-  }
+  ShowMenuScreen(door, {15, 3, 12, 14, "  1  4  9", "  2  5", "  4"});
   door.GotoXY(23, 1);
   door.SetColor(14, 0);
-  door.PrintText(N(76, ' '));
+  door.PrintText(std::string(76, ' '));
   door.GotoXY(23, 16);
   door.PrintText("Your Command > ");
 }

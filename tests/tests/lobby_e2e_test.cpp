@@ -338,3 +338,38 @@ TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
 }
 
 }  // namespace
+
+// The sysop's F1 and F2 end the call at once, also while the caller is typing a
+// piece or a target; nothing of the half-made move reaches the game file.
+TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
+  WriteGames(TwoPlayer({}));
+  const std::string before = dir_.Read("quintara.dat");
+  struct Case {
+    const char* name;
+    const char* keysToPrompt;  // at the game screen
+    const char* prompt;
+    const char* sysopKey;
+  } cases[] = {
+      {"F1 at the piece prompt", "t", " MOVE WHICH PIECE ?", "\x1bOP"},
+      {"F2 at the target prompt", "t1\r", " MOVE PIECE 1 TO:", "\x1bOQ"},
+  };
+  for (const Case& c : cases) {
+    e2e::PtyLine line;  // the caller on a serial line; the sysop at the console
+    e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
+    o.env.push_back({"QUINTARA_COM1", line.SlavePath()});
+    o.sysopConsole = true;
+    e2e::PtyProcess sysop(o);
+    ASSERT_TRUE(line.WaitForText("Press Any Key to Continue", kScreenWait)) << c.name;
+    line.Write(" ");
+    ASSERT_TRUE(line.WaitForText("Your Command >", kScreenWait)) << c.name;
+    line.Write("t");
+    ASSERT_TRUE(line.WaitForText("Enter which game?", kScreenWait)) << c.name;
+    line.Write("1\r");
+    ASSERT_TRUE(line.WaitForText("Last Move: NONE", kScreenWait)) << c.name;
+    line.Write(c.keysToPrompt);
+    ASSERT_TRUE(line.WaitForText(c.prompt, kScreenWait)) << c.name << "\n" << line.ScreenText();
+    sysop.Write(c.sysopKey);
+    EXPECT_EQ(sysop.WaitExit(kScreenWait), 0) << c.name;
+    EXPECT_EQ(dir_.Read("quintara.dat"), before) << c.name;
+  }
+}

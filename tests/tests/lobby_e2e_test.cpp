@@ -373,3 +373,27 @@ TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
     EXPECT_EQ(dir_.Read("quintara.dat"), before) << c.name;
   }
 }
+
+// P hands the call to pcquin in QUINTARA's place, with the same command line and the
+// caller's line still open; without pcquin the caller is told and stays at the menu.
+TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
+  {
+    Node ann(dir_, 1);
+    ann.ToMenu();
+    ann.Send("p");
+    EXPECT_TRUE(ann.Got("STAND BY.....Waking Up Zeldrik")) << ann.Process().ScreenText();
+    EXPECT_TRUE(ann.Got("Zeldrik is not installed on this BBS.")) << ann.Process().ScreenText();
+    EXPECT_TRUE(ann.Got("Your Command > ")) << ann.Process().ScreenText();
+    ann.Send("q");
+    EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 0);
+  }
+  // A stand-in that shows what it was started with, on the caller's line.
+  dir_.Write("pcquin", "#!/bin/sh\nprintf 'pcquin was started with: %s\\r\\n' \"$*\"\nexit 7\n");
+  std::filesystem::permissions(dir_.PathOf("pcquin"), std::filesystem::perms::owner_all);
+  Node ann(dir_, 1);
+  ann.ToMenu();
+  ann.Send("P");
+  EXPECT_TRUE(ann.Got("pcquin was started with: node1.cfg")) << ann.Process().Output();
+  // The process is pcquin's now: its exit status is the call's.
+  EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 7);
+}

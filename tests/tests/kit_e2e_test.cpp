@@ -113,7 +113,8 @@ TEST_F(KitE2E, SysopKeysEndTheCall) {
 TEST_F(KitE2E, CallerOnStdioHangingUpEndsTheProgramWithinTwoSeconds) {
   PtyProcess caller(WithCaller({}));
   ASSERT_TRUE(caller.WaitForText("Version 1.0", 5 * kSecond)) << caller.ScreenText();
-  caller.Pump(Millis(300));
+  // Still waiting for the caller's key: only the hang-up can end it now.
+  EXPECT_EQ(caller.WaitExit(Millis(300)), std::nullopt);
   caller.Hangup();
   EXPECT_EQ(caller.WaitExit(2 * kSecond), 0);
 }

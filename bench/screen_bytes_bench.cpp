@@ -58,60 +58,42 @@ struct LateGame {
   game::BoardArray board{};
 };
 
-void Report(benchmark::State& state, size_t bytes) {
+// Draws a screen once per iteration and reports the bytes the caller received.
+template <typename Draw>
+void Measure(benchmark::State& state, Draw draw) {
+  BenchDoor b;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    draw(b.door);
+    bytes = b.world.port->TakeOutput().size();
+  }
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["secs_at_2400bps"] = static_cast<double>(bytes) * 10.0 / 2400.0;
 }
 
-void BM_MainMenu(benchmark::State& state) {
-  BenchDoor b;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    MainMenu(b.door);
-    bytes = b.world.port->TakeOutput().size();
-  }
-  Report(state, bytes);
-}
+void BM_MainMenu(benchmark::State& state) { Measure(state, MainMenu); }
 BENCHMARK(BM_MainMenu);
 
 // The largest menu: a caller in 15 games, 15 waiting, his turn in 15.
 void BM_MainMenuFullLists(benchmark::State& state) {
-  BenchDoor b;
   std::string list;
   for (int n = 86; n <= 100; ++n) list += "  " + std::to_string(n);
-  size_t bytes = 0;
-  for (auto _ : state) {
-    screens::ShowMenuScreen(b.door, {15, 15, 0, 14, list, list, list});
-    MenuPrompt(b.door);
-    bytes = b.world.port->TakeOutput().size();
-  }
-  Report(state, bytes);
+  Measure(state, [&](doorkit::Door& door) {
+    screens::ShowMenuScreen(door, {15, 15, 0, 14, list, list, list});
+    MenuPrompt(door);
+  });
 }
 BENCHMARK(BM_MainMenuFullLists);
 
-void BM_FullGameScreen(benchmark::State& state) {
-  BenchDoor b;
+void BM_GameScreen(benchmark::State& state) {
+  const bool keepFrame = state.range(0) != 0;
   LateGame g;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    screens::DrawBoard(b.door, 14, g.record, g.board, false);
-    bytes = b.world.port->TakeOutput().size();
-  }
-  Report(state, bytes);
+  Measure(state, [&](doorkit::Door& door) {
+    screens::DrawBoard(door, 14, g.record, g.board, keepFrame);
+  });
 }
-BENCHMARK(BM_FullGameScreen);
-
-void BM_KeptFrameRedraw(benchmark::State& state) {
-  BenchDoor b;
-  LateGame g;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    screens::DrawBoard(b.door, 14, g.record, g.board, true);
-    bytes = b.world.port->TakeOutput().size();
-  }
-  Report(state, bytes);
-}
-BENCHMARK(BM_KeptFrameRedraw);
+// 0: the full game screen; 1: a redraw with the frame kept.
+BENCHMARK(BM_GameScreen)->ArgName("keepFrame")->Arg(0)->Arg(1);
 
 }  // namespace
 

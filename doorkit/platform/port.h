@@ -44,9 +44,12 @@ std::unique_ptr<Port> MakePort(int portNumber,
                                const char* (*getenv)(const char*) = nullptr);
 
 // SIGPIPE ignored; SIGHUP and SIGTERM set the hang-up flag that every port's
-// CarrierLost reports.
+// CarrierLost reports, and interrupt any wait (poll, a file lock) at once.
 void InstallSignalHandlers();
 bool HangupSignalled();
+// Readable once a hang-up signal has come (a self-pipe), for waits in poll();
+// -1 when the handlers are not installed or the signal was already seen.
+int HangupWaitFd();
 void ClearHangupSignalForTests();
 
 }  // namespace doorkit

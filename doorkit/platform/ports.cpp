@@ -19,8 +19,27 @@ namespace doorkit {
 namespace {
 
 volatile sig_atomic_t gHangup = 0;
+// The self-pipe: the handler writes one byte, so a wait in poll() that began just
+// before the signal still wakes (the flag alone would be seen only at its end).
+int gHangupPipe[2] = {-1, -1};
 
-void OnHangupSignal(int) { gHangup = 1; }
+void OnHangupSignal(int) {
+  const int saved = errno;
+  gHangup = 1;
+  if (gHangupPipe[1] >= 0) {
+    const char byte = 1;
+    ssize_t ignored = write(gHangupPipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void DrainHangupPipe() {
+  if (gHangupPipe[0] < 0) return;
+  char buf[64];
+  while (read(gHangupPipe[0], buf, sizeof buf) > 0) {
+  }
+}
 
 // Terminal settings to put back when the program ends without closing its port
 // (a DoorExit never caught, an exit() from deep inside). Kept apart from the port
@@ -80,16 +99,36 @@ void InstallSignalHandlers() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
+  // Close-on-exec: the program started in this one's place makes its own.
+  if (gHangupPipe[0] < 0 && pipe2(gHangupPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    gHangupPipe[0] = gHangupPipe[1] = -1;
+  }
+
+  // Handled, never blocked, and without SA_RESTART: a wait in poll() or for a
+  // file's lock (fcntl F_OFD_SETLKW) ends at once with EINTR.
   struct sigaction hangup{};
   hangup.sa_handler = OnHangupSignal;
   sigemptyset(&hangup.sa_mask);
-  hangup.sa_flags = 0;  // no SA_RESTART: a wait in poll() ends at once
+  hangup.sa_flags = 0;
   sigaction(SIGHUP, &hangup, nullptr);
   sigaction(SIGTERM, &hangup, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGHUP);
+  sigaddset(&unblock, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 bool HangupSignalled() { return gHangup != 0; }
-void ClearHangupSignalForTests() { gHangup = 0; }
+
+// Once the signal came the pipe stays readable; a wait then has nothing more to
+// learn from it (the flag says it all), so it is no longer waited on.
+int HangupWaitFd() { return gHangup != 0 ? -1 : gHangupPipe[0]; }
+
+void ClearHangupSignalForTests() {
+  gHangup = 0;
+  DrainHangupPipe();
+}
 
 // --- DescriptorPort ------------------------------------------------------------
 

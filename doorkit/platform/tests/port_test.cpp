@@ -206,8 +206,15 @@ TEST(HangupSignal, EndsTheCallOnEveryPort) {
   EXPECT_FALSE(local.CarrierLost());
   EXPECT_FALSE(line.CarrierLost());
 
+  const int wakeFd = HangupWaitFd();
+  ASSERT_GE(wakeFd, 0);
+  pollfd wake{wakeFd, POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
   raise(SIGTERM);
   EXPECT_TRUE(HangupSignalled());
+  // A wait that was already asleep in poll() wakes; later waits no longer need it.
+  EXPECT_EQ(poll(&wake, 1, 0), 1);
+  EXPECT_EQ(HangupWaitFd(), -1);
   EXPECT_TRUE(local.CarrierLost());
   EXPECT_TRUE(line.CarrierLost());
   ClearHangupSignalForTests();

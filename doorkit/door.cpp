@@ -13,9 +13,20 @@
 namespace doorkit {
 
 namespace {
+constexpr int64_t kMillisPerDay = 86'400'000;
+
 int64_t MillisNow(Clock& clock) {
   LocalTime t = clock.Now();
   return t.millisOfDay;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Milliseconds from `nowMillis` (of the day) until the tick counter, counted on
+// past midnight, reaches `ticks`.
+int64_t MillisUntilTick(int64_t ticks, int64_t nowMillis) {
+  const int64_t at = -FloorDiv(-ticks * kMillisPerDay, kTicksPerDay);
+  return std::max<int64_t>(0, at - nowMillis);
 }
 }  // namespace
 
@@ -192,12 +203,98 @@ void Door::ReleaseTimeSlice() {
   s.clock->Wait(std::span<const int>(fds.data(), n), kSliceMillis);
 }
 
+void Door::WaitForActivity(int64_t maxMillis) {
+  State& s = *s_;
+  int64_t left = maxMillis < 0 ? INT64_MAX : maxMillis;
+  const int shells = s.shellRuns;
+  for (;;) {
+    ServeSysopKeys();
+    UpdateStatus(0);
+    if (s.shellRuns != shells || !s.localKeys.empty() || PortByteWaiting() || CarrierLost()) return;
+    if (left <= 0) return;
+    int64_t wait = std::min({left, kMaxWaitMillis, SupervisionDueMillis()});
+    if (s.console && !s.consoleSuspended) {
+      const int held = s.console->HeldKeyMillis();
+      if (held >= 0) wait = std::min<int64_t>(wait, held);
+    }
+    // A step due this very moment is served by the next turn's UpdateStatus.
+    wait = std::max<int64_t>(wait, 1);
+    PaintNow();
+    std::array<int, 4> fds{};
+    size_t n = 0;
+    auto add = [&](int fd) {
+      if (fd >= 0) fds[n++] = fd;
+    };
+    if (!s.local && s.port) add(s.port->WaitFd());
+    if (s.console && !s.consoleSuspended) add(s.console->WaitFd());
+    add(HangupWaitFd());
+    if (s.watch) add(s.watch->WaitFd());
+    const int64_t before = MillisNow(*s.clock);
+    s.clock->Wait(std::span<const int>(fds.data(), n), static_cast<int>(wait));
+    const int64_t slept = (MillisNow(*s.clock) - before + kMillisPerDay) % kMillisPerDay;
+    // A clock set back counts as no time: the next turn computes afresh anyway.
+    left -= std::max<int64_t>(1, std::min(slept, wait));
+    if (s.watch && s.watch->Collect()) return;
+    if (HangupSignalled()) {
+      ServeSysopKeys();
+      return;
+    }
+    // Otherwise a key, the line, a resize, news of other files, or the time: the
+    // next turn tells them apart.
+  }
+}
+
+void Door::WatchFile(const std::string& path) {
+  State& s = *s_;
+  if (!s.watchMade) {
+    s.watchMade = true;
+    if (s.platform.makeFileWatch) s.watch = s.platform.makeFileWatch();
+  }
+  if (s.watch) s.watch->Add(path);
+}
+
+bool Door::FileChanged(const std::string& path) {
+  State& s = *s_;
+  return s.watch && s.watch->TakeChange(path);
+}
+
+bool Door::TakeShellReturn() {
+  State& s = *s_;
+  const bool returned = s.shellReturned;
+  s.shellReturned = false;
+  return returned;
+}
+
+int64_t Door::MillisUntilSecondsLeftBelow(int32_t seconds) {
+  State& s = *s_;
+  // Seconds left = (limit - elapsed) x 10 / 182, rounded: below `seconds` once
+  // fewer than (182 x seconds - 91) / 10 ticks remain.
+  const int64_t remaining = int64_t{s.timeLimit} - Elapsed();
+  const int64_t most = -FloorDiv(-(int64_t{182} * seconds - 91), 10) - 1;
+  const int64_t ticks = remaining - most;
+  if (ticks <= 0) return 0;
+  return MillisUntilTick(int64_t{s.clock->Ticks()} + ticks, MillisNow(*s.clock));
+}
+
+int64_t Door::SupervisionDueMillis() {
+  State& s = *s_;
+  if (!s.initialised || s.ending) return kMaxWaitMillis;
+  int64_t due = MillisUntilSecondsLeftBelow(-1);
+  if (s.opts[13] > 0 && !s.twoMinuteWarned) {
+    due = std::min(due, MillisUntilSecondsLeftBelow(s.opts[13]));
+  }
+  const int32_t left = SecondsLeft();
+  if (s.opts[17] == 1 && s.screenRows <= 24 && s.opts[9] == 1 && left >= 60) {
+    due = std::min(due, MillisUntilSecondsLeftBelow(left / 60 * 60));
+  }
+  return due;
+}
+
 void Door::DelayTicks(int n) { WaitTicks(n, true); }
 
 void Door::WaitTicks(int n, bool stopOnCarrier) {
   State& s = *s_;
   const int64_t wanted = n < 0 ? -int64_t{n} : n;
-  constexpr int64_t kMillisPerDay = 86'400'000;
   constexpr int kMaxStepMillis = 50;
   int64_t seen = 0;
   int32_t last = s.clock->Ticks();
@@ -209,8 +306,11 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
     // waking early for a local key (F1/F2 end the call even here).
     int64_t target = ((last + (wanted - seen)) * kMillisPerDay + kTicksPerDay - 1) / kTicksPerDay;
     int64_t step = std::clamp<int64_t>(target - MillisNow(*s.clock), 1, kMaxStepMillis);
-    int consoleFd = s.console && !s.consoleSuspended ? s.console->WaitFd() : -1;
-    s.clock->Wait(std::span<const int>(&consoleFd, consoleFd >= 0 ? 1 : 0), static_cast<int>(step));
+    std::array<int, 2> fds{};
+    size_t count = 0;
+    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[count++] = s.console->WaitFd();
+    if (stopOnCarrier && HangupWaitFd() >= 0) fds[count++] = HangupWaitFd();
+    s.clock->Wait(std::span<const int>(fds.data(), count), static_cast<int>(step));
     int32_t ticks = s.clock->Ticks();
     // The counter wraps at midnight; ticks across it still count.
     seen += (int64_t{ticks} - last + kTicksPerDay) % kTicksPerDay;

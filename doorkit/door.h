@@ -11,6 +11,7 @@
 
 #include "doorkit/platform/clock.h"
 #include "doorkit/platform/console.h"
+#include "doorkit/platform/file_watch.h"
 #include "doorkit/platform/port.h"
 #include "doorkit/terminal/local_screen.h"
 
@@ -36,6 +37,8 @@ struct Platform {
   // Runs the sysop's command interpreter on the local console and waits for it
   // (Alt-J). Empty: the key does nothing.
   std::function<void()> runShell;
+  // Called once, when a program first watches a file. Empty: no file is watched.
+  std::function<std::unique_ptr<FileWatch>()> makeFileWatch;
 };
 
 // The real machine: SystemClock, MakePort, MakeConsole, $COMSPEC or $SHELL.
@@ -102,6 +105,20 @@ class Door {
   void DelayTicks(int n);
   // Gives the processor back for a few milliseconds, waking for a key or the line.
   void ReleaseTimeSlice();
+  // Sleeps in one poll() until something needs the program: a key (the sysop's
+  // keys are served meanwhile and F1/F2 end the call), input or a hang-up on the
+  // line, a hang-up signal, a change of a watched file, or `maxMillis` (-1: no
+  // limit of the caller's). The status line, the two-minute warning and the time
+  // limit are served on time while it sleeps.
+  void WaitForActivity(int64_t maxMillis);
+  // A file whose change (another node writing it) ends WaitForActivity.
+  void WatchFile(const std::string& path);
+  // True once for the changes of a watched file seen by the waits since the last
+  // call.
+  bool FileChanged(const std::string& path);
+  // True once after the sysop's shell had the screen: a program that polls for
+  // keys on a screen of its own draws that screen again.
+  bool TakeShellReturn();
   int MultitaskerKind() const;
   static std::string MultitaskerName(int kind);
 
@@ -126,6 +143,10 @@ class Door {
   bool PortByteWaiting();
   int PortReadByte();
   void WaitTicks(int n, bool stopOnCarrier);
+  // Milliseconds until the supervision has work without any input: the clock
+  // field's next minute, the two-minute warning, the time limit.
+  int64_t SupervisionDueMillis();
+  int64_t MillisUntilSecondsLeftBelow(int32_t seconds);
   void MarkDirty();
   void PaintNow();
   void MaybePaint();

@@ -206,7 +206,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
           int32_t passed = (s.clock->Ticks() - start + kTicksPerDay) % kTicksPerDay;
           if (passed >= most) break;
           UpdateStatus(0);
-          ReleaseTimeSlice();
+          WaitForActivity((int64_t{most - passed} * 86'400'000 + kTicksPerDay - 1) / kTicksPerDay);
         }
         FlushInput();
       } else if (key.size() == 1 && c == stopKey && pauseFlag == 0) {

@@ -56,6 +56,7 @@ Platform SystemPlatform() {
   p.makePort = [](int portNumber) { return MakePort(portNumber); };
   p.makeConsole = [](bool callerOnStdio) { return MakeConsole(callerOnStdio); };
   p.runShell = RunSysopShell;
+  p.makeFileWatch = [] { return MakeFileWatch(); };
   return p;
 }
 

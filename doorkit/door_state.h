@@ -29,9 +29,12 @@ inline constexpr std::string_view kNewLine = "\r\n";
 inline constexpr std::string_view kErase = "\b \b";
 inline constexpr char kFormFeed = 12;
 
-// A wait between two polls gives the processor back for this long; it ends at once
-// when the caller or the keyboard sends something, so keys are not delayed.
+// ReleaseTimeSlice gives the processor back for this long; it ends at once when
+// the caller or the keyboard sends something, so keys are not delayed.
 inline constexpr int kSliceMillis = 10;
+// The longest single sleep of a wait: deadlines are computed from the local
+// clock, which may be set while the door sleeps.
+inline constexpr int64_t kMaxWaitMillis = 60'000;
 // The local console is painted at most this often while output streams.
 inline constexpr int kPaintMillis = 40;
 
@@ -44,6 +47,10 @@ struct Door::State {
   KitOptions opts{};
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
+  std::unique_ptr<FileWatch> watch;
+  bool watchMade = false;
+  bool shellReturned = false;  // since the program last asked
+  int shellRuns = 0;
   LocalScreen screen;
 
   bool initialised = false;

@@ -226,6 +226,8 @@ void Door::DosShell() {
   MarkDirty();
   PrintLine(std::string(kNewLine) + s.msgs[28] + std::string(kNewLine));
   s.inShell = false;
+  s.shellReturned = true;
+  ++s.shellRuns;
 }
 
 }  // namespace doorkit

@@ -36,6 +36,10 @@ class LocalConsole {
   virtual std::optional<LocalKey> PollKey() = 0;
   // Readable when a key arrives; -1 when there is no keyboard.
   virtual int WaitFd() const = 0;
+  // Milliseconds after which PollKey may deliver a key held back (a lone ESC
+  // waiting to be told from an Alt key) without the keyboard becoming readable;
+  // -1 when nothing is held.
+  virtual int HeldKeyMillis() const { return -1; }
   // Gives the terminal back for the sysop's shell, and takes it again.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;

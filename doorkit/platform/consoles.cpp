@@ -179,6 +179,12 @@ class TerminalConsole final : public LocalConsole {
 
   int WaitFd() const override { return suspended_ || hungUp_ ? -1 : STDIN_FILENO; }
 
+  int HeldKeyMillis() const override {
+    const int64_t by = decoder_.DecideBy();
+    if (by < 0 || suspended_) return -1;
+    return static_cast<int>(std::clamp<int64_t>(by - MonotonicMillis(), 0, KeyDecoder::kEscWindowMillis + 1));
+  }
+
   void Suspend() override {
     if (suspended_) return;
     def_prog_mode();

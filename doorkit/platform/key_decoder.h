@@ -39,6 +39,11 @@ class KeyDecoder {
   void Named(NamedKey key, int64_t atMillis) { queue_.push_back({true, key, 0, atMillis}); }
   // The next complete key; a lone ESC comes out once the window has passed.
   std::optional<LocalKey> Next(int64_t nowMillis);
+  // While an escape is open: the moment Next will decide it without more input
+  // (a lone ESC comes out then); -1 otherwise. A wait must not sleep past it.
+  int64_t DecideBy() const {
+    return state_ == State::kIdle || !queue_.empty() ? -1 : last_ + kEscWindowMillis + 1;
+  }
 
  private:
   struct Input {

@@ -1,5 +1,7 @@
 #include "doorkit/testing/fakes.h"
 
+#include <algorithm>
+
 namespace doorkit::testing {
 
 namespace {
@@ -15,9 +17,28 @@ int DaysInMonth(int year, int month) {
 FakeClock::FakeClock(LocalTime start) : now_(start) {}
 
 void FakeClock::Wait(std::span<const int>, int millis) {
-  if (millis < 1) millis = 1;
-  waitedMillis += millis;
-  Advance(millis);
+  ++waits;
+  int64_t step = millis < 1 ? 1 : millis;
+  auto next = std::min_element(events_.begin(), events_.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; });
+  const bool eventFirst = next != events_.end() && next->first <= waitedMillis + step;
+  if (eventFirst) step = std::max<int64_t>(0, next->first - waitedMillis);
+  waitedMillis += step;
+  Advance(step);
+  if (!eventFirst) return;
+  // Events due now, in their order; one may set another.
+  for (;;) {
+    auto due = std::find_if(events_.begin(), events_.end(),
+                            [&](const auto& e) { return e.first <= waitedMillis; });
+    if (due == events_.end()) return;
+    std::function<void()> event = std::move(due->second);
+    events_.erase(due);
+    event();
+  }
+}
+
+void FakeClock::After(int64_t millis, std::function<void()> event) {
+  events_.emplace_back(waitedMillis + std::max<int64_t>(0, millis), std::move(event));
 }
 
 void FakeClock::Advance(int64_t millis) {
@@ -66,11 +87,36 @@ std::optional<LocalKey> FakeConsole::PollKey() {
   return k;
 }
 
+bool FakeFileWatch::Add(const std::string& path) {
+  if (std::find(watched.begin(), watched.end(), path) == watched.end()) watched.push_back(path);
+  return sees;
+}
+
+bool FakeFileWatch::Collect() {
+  bool any = false;
+  for (const std::string& path : touched) {
+    if (!sees || std::find(watched.begin(), watched.end(), path) == watched.end()) continue;
+    if (std::find(changed.begin(), changed.end(), path) == changed.end()) changed.push_back(path);
+    any = true;
+  }
+  touched.clear();
+  return any;
+}
+
+bool FakeFileWatch::TakeChange(const std::string& path) {
+  auto it = std::find(changed.begin(), changed.end(), path);
+  if (it == changed.end()) return false;
+  changed.erase(it);
+  return true;
+}
+
 FakeWorld::FakeWorld()
     : pendingPort(std::make_unique<FakePort>()),
       pendingConsole(std::make_unique<FakeConsole>()) {
   port = pendingPort.get();
   console = pendingConsole.get();
+  pendingWatch = std::make_unique<FakeFileWatch>();
+  watch = pendingWatch.get();
 }
 
 Platform FakeWorld::MakePlatform() {
@@ -84,6 +130,7 @@ Platform FakeWorld::MakePlatform() {
     return std::move(pendingConsole);
   };
   p.runShell = [this] { ++shellRuns; };
+  p.makeFileWatch = [this]() -> std::unique_ptr<FileWatch> { return std::move(pendingWatch); };
   return p;
 }
 

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/door.h"
 #include "doorkit/platform/clock.h"
 #include "doorkit/platform/console.h"
+#include "doorkit/platform/file_watch.h"
 #include "doorkit/platform/port.h"
 
 namespace doorkit::testing {
@@ -20,14 +23,20 @@ class FakeClock : public Clock {
   explicit FakeClock(LocalTime start = {2026, 12, 31, 12 * 3600 * 1000LL});
   LocalTime Now() override { return now_; }
   // Moves time on by `millis` (the fake never sleeps), wrapping at midnight into
-  // the next date.
+  // the next date; a wait that would pass an event set with After ends there,
+  // after running it, as a real wait ends when a key or a file change comes.
   void Wait(std::span<const int> fds, int millis) override;
   void Advance(int64_t millis);
   void Set(LocalTime t) { now_ = t; }
+  // Runs `event` once `millis` more have been waited (setting the clock does not
+  // move it).
+  void After(int64_t millis, std::function<void()> event);
   int64_t waitedMillis = 0;  // total of all waits, for tests of idle loops
+  int waits = 0;             // how many times a wait slept
 
  private:
   LocalTime now_;
+  std::vector<std::pair<int64_t, std::function<void()>>> events_;  // due at waitedMillis
 };
 
 class FakePort : public Port {
@@ -81,6 +90,23 @@ class FakeConsole : public LocalConsole {
   bool headless = false;
 };
 
+// Changes reported when the test says a file changed.
+class FakeFileWatch : public FileWatch {
+ public:
+  bool Add(const std::string& path) override;
+  int WaitFd() const override { return -1; }
+  bool Collect() override;
+  bool TakeChange(const std::string& path) override;
+
+  // Another program wrote `path`: the next Collect sees it, when it is watched.
+  void Touch(const std::string& path) { touched.push_back(path); }
+
+  std::vector<std::string> watched;
+  std::vector<std::string> touched;   // not yet collected
+  std::vector<std::string> changed;   // collected, not yet taken
+  bool sees = true;  // false: like a door directory whose changes raise no event
+};
+
 // A Door on fakes. The port and console are kept here and lent to the Door when
 // InitDoor asks for them, so a test keeps its handles.
 struct FakeWorld {
@@ -89,11 +115,13 @@ struct FakeWorld {
   FakeClock clock;
   FakePort* port = nullptr;        // valid after InitDoor
   FakeConsole* console = nullptr;  // valid after InitDoor
+  FakeFileWatch* watch = nullptr;  // valid from the start; used once a file is watched
   int shellRuns = 0;
   int portNumberAsked = -1;
   // Pending objects, handed over by the factories.
   std::unique_ptr<FakePort> pendingPort;
   std::unique_ptr<FakeConsole> pendingConsole;
+  std::unique_ptr<FakeFileWatch> pendingWatch;
 };
 
 }  // namespace doorkit::testing

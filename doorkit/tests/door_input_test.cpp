@@ -80,12 +80,14 @@ TEST_F(DoorTest, InputLineRestoresTheColours) {
 
 TEST_F(DoorTest, IdleCallerIsWarnedThenHungUp) {
   Start(1);
-  double warnedAt = -1, hungAt = -1;
+  double warnedAt = -1, hungAt = -1, waitEnded = 0;
   std::string seen;
+  // Output seen at the end of a wait was sent when the wait before it ended.
   clock.onWait = [&] {
     seen += Sent();
-    if (warnedAt < 0 && seen.find("timeout in 30 seconds") != std::string::npos) warnedAt = SecondsSinceStart();
-    if (hungAt < 0 && seen.find("Hanging Up...") != std::string::npos) hungAt = SecondsSinceStart();
+    if (warnedAt < 0 && seen.find("timeout in 30 seconds") != std::string::npos) warnedAt = waitEnded;
+    if (hungAt < 0 && seen.find("Hanging Up...") != std::string::npos) hungAt = waitEnded;
+    waitEnded = SecondsSinceStart();
   };
   EXPECT_THROW(door.WaitKey(), DoorExit);
   seen += Sent();
@@ -137,15 +139,12 @@ class ClockSetBackTest : public DoorTest, public ::testing::WithParamInterface<i
 TEST_P(ClockSetBackTest, IsNoNewDay) {
   clock.Set(LocalTime{2026, 10, 25, (2 * 3600 + 50 * 60) * 1000LL});
   Start(1, "30");
-  int waits = 0;
-  clock.onWait = [&] {
-    if (++waits == 100) {  // a second into the wait
-      LocalTime t = clock.Now();
-      t.millisOfDay -= GetParam();
-      clock.Set(t);
-    }
-    if (waits == 200) world.port->Type("k");
-  };
+  clock.After(1'000, [&] {  // a second into the wait
+    LocalTime t = clock.Now();
+    t.millisOfDay -= GetParam();
+    clock.Set(t);
+  });
+  clock.After(2'000, [&] { world.port->Type("k"); });
   EXPECT_EQ(door.WaitKey(), "k");
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(door.TimeLeft(), 30);

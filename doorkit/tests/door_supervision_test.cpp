@@ -111,9 +111,7 @@ class FunctionKeyTest : public DoorTest, public ::testing::WithParamInterface<ui
 
 TEST_P(FunctionKeyTest, EndsTheCallInsideWaitKey) {
   Start(1);
-  clock.onWait = [&] {
-    if (SecondsSinceStart() > 5 && world.console->keys.empty()) world.console->PressExtended(GetParam());
-  };
+  clock.After(5'000, [&] { world.console->PressExtended(GetParam()); });
   EXPECT_THROW(door.WaitKey(), DoorExit);
   EXPECT_LT(SecondsSinceStart(), 5.1);
   EXPECT_EQ(world.port->dtrLog, "");  // neither key drops the line
@@ -140,8 +138,8 @@ TEST_F(DoorTest, DelayTicksWaitsTheTicks) {
 TEST_F(DoorTest, CarrierLossEndsTheCall) {
   Start(1);
   bool shown = false;
+  clock.After(3'000, [&] { world.port->carrierLost = true; });
   clock.onWait = [&] {
-    if (SecondsSinceStart() > 3) world.port->carrierLost = true;
     shown = shown || StatusRow().find("No Carrier, Communication Lost.") != std::string::npos;
   };
   EXPECT_THROW(door.WaitKey(), DoorExit);

@@ -200,12 +200,12 @@ void ShowNodeMessage(Session& s) {
   Say(d, 14, kCommandPrompt);
 }
 
-// Every 10 seconds: the other players' moves, or the end of the game.
+// Every 10 seconds, and whenever another node writes the game file: the other
+// players' moves, or the end of the game.
 TurnEnd Reread(Session& s, GameView& g) {
   doorkit::Door& d = s.door;
+  if (!RereadDue(s, g.lastReread)) return TurnEnd::kPrompt;
   const int32_t now = d.TheClock().Seconds();
-  if (now < 15) g.lastReread = 1;
-  if (now - g.lastReread <= 10) return TurnEnd::kPrompt;
   if (std::optional<game::GameRecord> fresh = s.games.Read(g.number)) g.record = *fresh;
   if (game::IsOver(g.record)) {
     game::Rules::LoadBoard(g.record, g.board);
@@ -260,10 +260,14 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
   g.rememberedTurn = game::Trimmed(g.record.turnName);
   WriteGamePrompt(d, g);
   for (;;) {
+    if (d.TakeShellReturn()) {  // the sysop's shell wrote over the board
+      DrawFull(d, g);
+      WriteGamePrompt(d, g);
+    }
     ShowNodeMessage(s);
     if (Reread(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
     if (d.CarrierLost()) d.CarrierLostExit();
-    std::string key = PollKey(d);
+    std::string key = PollKey(d, MillisUntilReread(d, g.lastReread));
     if (key.empty()) continue;
     switch (key[0]) {
       case 'T': case 't':

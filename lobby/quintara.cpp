@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -47,11 +48,11 @@ void ShowNodeMessage(Session& s) {
   WriteMenuPrompt(s);
 }
 
-// Every 10 seconds the "Your Turn In:" list follows the other nodes' moves.
+// Every 10 seconds, and whenever another node writes the game file, the "Your
+// Turn In:" list follows the other nodes' moves.
 void RereadYourTurn(Session& s) {
-  int32_t now = s.door.TheClock().Seconds();
-  if (now < 15) s.menuLastReread = 1;  // the clock passed midnight
-  if (now - s.menuLastReread <= 10) return;
+  if (!RereadDue(s, s.menuLastReread)) return;
+  const int32_t now = s.door.TheClock().Seconds();
   std::string list = YourTurnList(s.games.ReadAll(), s.storedName);
   if (list != s.stats.yourTurnList) {
     s.stats.yourTurnList = list;
@@ -141,10 +142,12 @@ MenuEntry PlayZeldrik(Session& s) {
 MenuEntry CommandLoop(Session& s) {
   doorkit::Door& d = s.door;
   for (;;) {
+    // The sysop's shell wrote over the menu.
+    if (d.TakeShellReturn()) return MenuEntry::kMenuScreen;
     ShowNodeMessage(s);
     RereadYourTurn(s);
     if (d.CarrierLost()) d.CarrierLostExit();
-    std::string key = PollKey(d);
+    std::string key = PollKey(d, MillisUntilReread(d, s.menuLastReread));
     if (key.empty()) continue;
     switch (key[0]) {
       case 'T': case 't': return ChooseGame(s);
@@ -198,7 +201,11 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
       scorePaths(game::MakeScorePaths(dir, started.config.winsBulletinAnsi,
                                       started.config.winsBulletinAscii,
                                       started.config.fameBulletinAnsi,
-                                      started.config.fameBulletinAscii)) {}
+                                      started.config.fameBulletinAscii)) {
+  // What other nodes write that this caller must see at once.
+  door.WatchFile(games.Path());
+  door.WatchFile(nodeMessagePath);
+}
 
 void WriteAt(doorkit::Door& door, int row, int col, int fg, int bg, std::string_view text) {
   door.GotoXY(row, col);
@@ -227,10 +234,29 @@ void TypeFile(doorkit::Door& door, const std::string& path) {
   }
 }
 
-std::string PollKey(doorkit::Door& door) {
+std::string PollKey(doorkit::Door& door, int64_t maxMillis) {
   std::string key = door.GetKey();
-  if (key.empty()) door.ReleaseTimeSlice();
+  if (key.empty()) door.WaitForActivity(maxMillis);
   return key;
+}
+
+namespace {
+constexpr int32_t kRereadSeconds = 10;
+constexpr int32_t kAfterMidnight = 15;
+}  // namespace
+
+bool RereadDue(Session& s, int32_t& lastReread) {
+  const bool changed = s.door.FileChanged(s.games.Path());
+  const int32_t now = s.door.TheClock().Seconds();
+  if (now < kAfterMidnight) lastReread = 1;  // the clock passed midnight
+  return changed || now - lastReread > kRereadSeconds;
+}
+
+int64_t MillisUntilReread(doorkit::Door& door, int32_t lastReread) {
+  const doorkit::LocalTime t = door.TheClock().Now();
+  if (doorkit::SecondsOfDay(t) < kAfterMidnight) lastReread = 1;
+  const int64_t due = (int64_t{lastReread} + kRereadSeconds + 1) * 1000;
+  return std::max<int64_t>(0, due - t.millisOfDay);
 }
 
 void RefreshStatistics(Session& s) {

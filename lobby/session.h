@@ -81,7 +81,14 @@ void WriteAt(doorkit::Door& door, int row, int col, int fg, int bg, std::string_
 void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view text);
 // Types a text file line by line without paging or header (ANSI screens).
 void TypeFile(doorkit::Door& door, const std::string& path);
-// A GetKey poll that gives the processor back when nothing came.
-std::string PollKey(doorkit::Door& door);
+// A GetKey poll that, when nothing came, sleeps until something happens (a key,
+// a watched file, a hang-up) or `maxMillis` at most (-1: the kit's own time).
+std::string PollKey(doorkit::Door& door, int64_t maxMillis = -1);
+// The polling loops' 10-second re-read: due when more than 10 whole seconds have
+// passed since `lastReread` (seconds of the day; under 15, just after midnight,
+// it counts from 1), or at once when another node changed the game file.
+bool RereadDue(Session& s, int32_t& lastReread);
+// Milliseconds until RereadDue turns true by the time alone.
+int64_t MillisUntilReread(doorkit::Door& door, int32_t lastReread);
 
 }  // namespace lobby

@@ -210,5 +210,68 @@ TEST_F(TurnTest, RefusedInputLeavesTheGameAsItWas) {
   EXPECT_NE(out.find("Sorry, invalid move!, TRY AGAIN"), std::string::npos);
 }
 
+// Another node's move shows at once when the game file's change is seen, and
+// within the 10-second re-read when no event comes (a directory on NFS).
+struct OtherNodeCase {
+  const char* name;
+  bool eventsSeen;
+  double shownBy;  // seconds after the move
+};
+
+class OtherNodeTest : public TurnTest, public ::testing::WithParamInterface<OtherNodeCase> {};
+
+TEST_P(OtherNodeTest, MoveAppearsOnTheWaitingCallersScreen) {
+  game::GameRecord start = InPlay({{1, 1}, {50, 1}, {16, 2}, {24, 2}});
+  start.turnName = start.player2;
+  Games().Create(start);
+  world_.watch->sees = GetParam().eventsSeen;
+  doorkit::testing::FakeClock& clock = world_.clock;
+  double shownAt = -1;
+  const int64_t moveAt = clock.waitedMillis + 3'000;
+  clock.After(3'000, [&] {
+    game::GameFile other(dir_ + "quintara.dat", [](int) {});
+    other.Update(1, [](game::GameRecord& r) {
+      r.turnName = r.player1;
+      r.lastMove = game::Field("Bob moved 24 to 15", 50);
+      return true;
+    });
+    world_.watch->Touch(dir_ + "quintara.dat");
+  });
+  // Checked at every wait's end; the caller leaves once he saw it.
+  std::function<void()> look = [&] {
+    for (int row = 1; row <= 23 && shownAt < 0; ++row) {
+      if (door_->Screen().RowText(row).find("Bob moved 24 to 15") != std::string::npos) {
+        shownAt = (clock.waitedMillis - moveAt) / 1000.0;
+        port_->Type("Q");
+      }
+    }
+    if (shownAt < 0) clock.After(100, look);
+  };
+  clock.After(0, look);
+  EXPECT_EQ(PlayGame(*session_, 1, *Games().Read(1)), MenuEntry::kStatistics);
+  EXPECT_GE(shownAt, 0);
+  EXPECT_LE(shownAt, GetParam().shownBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lobby, OtherNodeTest,
+    ::testing::Values(OtherNodeCase{"FileChangeSeen", true, 0.15},
+                      OtherNodeCase{"NoEventTheRereadStill", false, 11.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TurnTest, TheSysopsShellAtTheGameScreenIsFollowedByARedraw) {
+  Games().Create(InPlay({{1, 1}, {16, 2}}));
+  doorkit::testing::FakeClock& clock = world_.clock;
+  clock.After(2'000, [&] { world_.console->PressAlt(doorkit::kScanAltJ); });
+  std::string afterShell;
+  clock.After(2'500, [&] {
+    afterShell = door_->Screen().RowText(22);
+    port_->Type("Q");
+  });
+  PlayGame(*session_, 1, *Games().Read(1));
+  EXPECT_EQ(world_.shellRuns, 1);
+  EXPECT_EQ(afterShell.substr(1, 15), "Your Command > ");
+}
+
 }  // namespace
 }  // namespace lobby

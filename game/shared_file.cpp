@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace game {
 
@@ -110,10 +108,6 @@ int64_t FdSize(int fd, const std::string& path) {
 int CloseFd(int fd) {
   if (::close(fd) != 0) return errno;
   return 0;
-}
-
-void DefaultPause(int ticks) {
-  std::this_thread::sleep_for(std::chrono::microseconds(int64_t{ticks} * 1000000 * 10 / 182));
 }
 
 }  // namespace
@@ -256,24 +250,27 @@ Opened OpenOnce(const std::string& path, OpenMode mode, int& fd, bool& existed) 
   }
 }
 
-// Step 2: true when the whole-file OFD write lock was granted.
-bool TryLock(int fd, const std::string& path) {
-  FaultInjection& f = Faults();
-  if (f.refuseOpens > 0) {
-    --f.refuseOpens;
-    return false;
-  }
+// Step 2: the whole-file OFD write lock. When another holds it the program is
+// asked first, then the kernel queues us behind the holder; a signal (a hang-up)
+// interrupts that wait, and the program is asked again.
+void Lock(int fd, const std::string& path, const RetryPause& pause) {
   struct flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far the file grows
   lock.l_pid = 0;
+  FaultInjection& f = Faults();
+  if (f.refuseOpens == 0) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("cannot lock", path, errno);
+  }
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    Fail("cannot lock", path, errno);
+    if (f.refuseOpens > 0) --f.refuseOpens;  // one interrupted wait, as the program sees it
+    if (pause) pause(0);
+    if (f.refuseOpens > 0) continue;
+    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return;
+    if (errno != EINTR) Fail("cannot lock", path, errno);
   }
 }
 
@@ -299,14 +296,11 @@ bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pa
       case Opened::kOk:
         break;
     }
-    if (!TryLock(file.fd_, path)) {
-      CloseFd(file.fd_);
-      if (pause) {
-        pause(kRetryTicks);
-      } else {
-        DefaultPause(kRetryTicks);
-      }
-      continue;
+    try {
+      Lock(file.fd_, path, pause);
+    } catch (...) {
+      CloseFd(file.fd_);  // the program ended the call, or the lock failed
+      throw;
     }
     if (!SameFile(file.fd_, path)) {
       CloseFd(file.fd_);  // deleted or replaced while we waited: open the new one

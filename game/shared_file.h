@@ -2,7 +2,9 @@
 // whole-record I/O, and telling a refused lock apart from a real I/O error.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <utility>
@@ -13,9 +15,12 @@
 
 namespace game {
 
-// How a refused lock waits before the next try (DelayTicks(36) in the programs).
+// The program's say while a sequence waits for a lock another node holds: called
+// (with 0 ticks) when the lock is found taken, before the wait in the kernel, and
+// again whenever a signal interrupts that wait. A program ends the call there
+// when its caller hung up (nothing of the sequence has been done yet); returning
+// goes on waiting.
 using RetryPause = std::function<void(int ticks)>;
-inline constexpr int kRetryTicks = 36;
 
 // A real I/O failure (not a refused lock); the sequence's changes were undone.
 struct FileError : std::runtime_error {
@@ -24,7 +29,7 @@ struct FileError : std::runtime_error {
 
 // Test hooks: refuse the next N lock attempts, fail or shorten the next write.
 struct FaultInjection {
-  int refuseOpens = 0;
+  int refuseOpens = 0;      // next locks found taken (the holder lets go at once)
   int failWrites = 0;       // next writes fail with ENOSPC
   int shortWrites = 0;      // next writes write half their bytes, then ENOSPC
   int eioOnce = 0;          // next I/O calls fail with EIO (sequence restarts)
@@ -46,6 +51,7 @@ class LockedFile {
   // failure the file is truncated back to its old length and FileError thrown.
   void WriteRecord(int64_t n, std::span<const uint8_t> bytes);
   void AppendRecord(std::span<const uint8_t> bytes);
+  // The whole file in one read.
   std::string ReadAll() const;
   // Replaces the whole content (truncate + write), restoring the old on failure.
   void ReplaceAll(std::string_view bytes);
@@ -76,8 +82,14 @@ class LockedFile {
 };
 
 // Runs `body` on the file opened and locked: an OFD write lock on the whole file,
-// refused locks retried after `pause(36)` without limit, the identity checked
-// after locking, EIO restarting the whole sequence. The file is closed (and the
+// waited for in the kernel when another holds it (F_OFD_SETLKW: waiters are
+// served in turn, nobody is starved) without limit, the identity checked after
+// locking, EIO restarting the whole sequence.
+//
+// Waiting in the kernel makes the order of locks held together matter: a body
+// that takes a second file's lock takes them in this order only, so that two
+// nodes can never wait for each other: quintara.dat, then quintara.sco, then
+// hofsco.dat (node message files and who.on are never held with another). The file is closed (and the
 // close checked) before returning. With kMustExist and no file: returns false
 // and runs nothing.
 bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
@@ -93,5 +105,14 @@ bool ReadFileShared(const std::string& path, std::string& out);
 
 // Nearest whole number of length / recordLen, halves to even.
 int64_t RoundedRecordCount(int64_t length, int recordLen);
+
+// Record i (0-based) of a file read whole, when all of it lies inside: a pass
+// over a file is one ReadAll and the records decoded from memory.
+template <size_t N>
+bool WholeRecordAt(std::string_view file, size_t i, std::array<uint8_t, N>& out) {
+  if (file.size() / N <= i) return false;
+  std::memcpy(out.data(), file.data() + i * N, N);
+  return true;
+}
 
 }  // namespace game

@@ -93,13 +93,14 @@ TEST(NodeMessageTest, SplitFirstMessage) {
   EXPECT_EQ(m.rest, "");
 }
 
-TEST(NodeMessageTest, RefusedLockIsRetriedAndDropDeletes) {
+TEST(NodeMessageTest, ALockFoundTakenIsWaitedForAndDropDeletes) {
   TempDir dir;
   const std::string path = dir.path + "1node.msg";
   std::vector<int> pauses;
   Faults().refuseOpens = 2;
   SendNodeMessage(path, "\"A: x\"\r\n", [&](int t) { pauses.push_back(t); });
-  EXPECT_EQ(pauses, (std::vector<int>{kRetryTicks, kRetryTicks}));
+  EXPECT_EQ(pauses, (std::vector<int>{0, 0}));  // asked each time, never a sleep
+  EXPECT_NE(fs::file_size(path), 0u);
   SendNodeMessage(path, "\"A: y\"\r\n", NoPause);
   DropNodeMessages(path, NoPause);
   EXPECT_FALSE(fs::exists(path));

@@ -1,7 +1,9 @@
 #include "game/shared_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,7 +57,9 @@ TEST(RoundedRecordCountTest, NearestWholeNumberHalvesToEven) {
   }
 }
 
-TEST_F(SharedFileTest, RefusedLockIsRetriedAfter36TicksEachTime) {
+// A lock found taken (or its wait interrupted) asks the program each time and
+// never sleeps in steps: the wait itself is the kernel's.
+TEST_F(SharedFileTest, ALockFoundTakenAsksTheProgramAndNeverPauses) {
   SetContents("x");
   for (int refusals : {0, 1, 5}) {
     pauses_ = pausedTicks_ = 0;
@@ -65,18 +69,37 @@ TEST_F(SharedFileTest, RefusedLockIsRetriedAfter36TicksEachTime) {
                                [&](LockedFile&) { ++runs; }));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(pauses_, refusals);
-    EXPECT_EQ(pausedTicks_, refusals * kRetryTicks);
+    EXPECT_EQ(pausedTicks_, 0);
   }
 }
 
-TEST_F(SharedFileTest, AnotherHolderOfTheLockRefusesUsEvenInOneProcess) {
+void NoteAlarm(int) {}
+
+// Another holder of the lock (here the same process: OFD locks belong to the
+// open file, not to the process) makes us wait; a signal interrupts that wait
+// and the program, asked again, may end it (as a hang-up does).
+TEST_F(SharedFileTest, AWaitForAHeldLockEndsWhenTheProgramSaysSoOnASignal) {
   SetContents("x");
-  struct Refused {};
+  struct HungUp {};
+  struct sigaction alarm{}, old{};
+  alarm.sa_handler = NoteAlarm;
+  sigemptyset(&alarm.sa_mask);
+  alarm.sa_flags = 0;  // no SA_RESTART, as the kit's hang-up handlers
+  sigaction(SIGALRM, &alarm, &old);
+  int asked = 0;
   WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile&) {
+    itimerval once{};
+    once.it_value.tv_usec = 100'000;
+    setitimer(ITIMER_REAL, &once, nullptr);
     EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist,
-                                [](int) { throw Refused{}; }, [](LockedFile&) {}),
-                 Refused);
+                                [&](int) {
+                                  if (++asked == 2) throw HungUp{};  // the second: the signal
+                                },
+                                [](LockedFile&) { ADD_FAILURE() << "ran without the lock"; }),
+                 HungUp);
   });
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_EQ(asked, 2);
   // Released at the end of the sequence.
   EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, [](int) { FAIL(); },
                              [](LockedFile&) {}));

@@ -297,7 +297,7 @@ TEST(MaintProgram, WaitsForAHeldFileAndTheDoorWaitsToo) {
 
   auto start = std::chrono::steady_clock::now();
   pid_t holder = HoldLock(file, 5);
-  // A door meanwhile retrying the same way, counting its pauses.
+  // A door meanwhile waiting the same way, counting how often it is asked.
   int doorPauses = 0;
   std::thread door([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -319,9 +319,9 @@ TEST(MaintProgram, WaitsForAHeldFileAndTheDoorWaitsToo) {
   EXPECT_EQ(errors, "");
   EXPECT_GE(seconds, 4.5);
   EXPECT_LT(seconds, 12.0);
-  // About one retry every 2 seconds over the 5 seconds held.
-  EXPECT_GE(doorPauses, 2);
-  EXPECT_LE(doorPauses, 4);
+  // Asked once when it found the file held, then queued in the kernel: no retries
+  // in 2-second steps.
+  EXPECT_EQ(doorPauses, 1);
   GameRecord after = RecordAt(file, 1);
   EXPECT_EQ(game::Trimmed(after.turnName), "Bob");
   EXPECT_EQ(after.forfeits1, 1);

@@ -96,6 +96,10 @@ class Door {
   void HangUp();
   bool CarrierLost();
   [[noreturn]] void CarrierLostExit();
+  // Ends the call when the caller is gone (CarrierLostExit) or, in local mode, a
+  // hang-up signal came (ExitDoor); returns otherwise. For the programs' own
+  // waits, such as the wait for a shared file that another node holds.
+  void ExitIfHungUp();
   [[noreturn]] void ExitDoor();
   void ServeSysopKeys();
 

@@ -142,6 +142,13 @@ void Door::CarrierLostExit() {
   ExitDoor();
 }
 
+void Door::ExitIfHungUp() {
+  State& s = *s_;
+  if (s.ending) return;
+  if (CarrierLost()) CarrierLostExit();
+  if (s.local && HangupSignalled()) ExitDoor();
+}
+
 void Door::ExitDoor() {
   State& s = *s_;
   s.ending = true;

@@ -215,7 +215,7 @@ void SendMessageCommand(doorkit::Door& door, const WhoFile& who,
   if (message.empty()) return;
 
   SendNodeMessage(NodeMessagePath(programDir, node), BuildMessageLine(callerName, message),
-                  [&door](int ticks) { door.DelayTicks(ticks); });
+                  who.Pause());
 }
 
 }  // namespace game

@@ -38,6 +38,8 @@ class WhoFile {
                    const doorkit::LocalTime& now);
   void MarkLeft();
   std::vector<WhoRecord> ReadAll() const;
+  // The program's say while a lock is waited for, for the node's other files.
+  const RetryPause& Pause() const { return pause_; }
 
  private:
   std::string path_;

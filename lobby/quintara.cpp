@@ -190,7 +190,12 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
       argv(args),
       callerName(doorkit::TrimRight(started.caller.userName)),
       storedName(game::StoredName(callerName)),
-      pause([&d](int ticks) { d.DelayTicks(ticks); }),
+      // Asked while a shared file's lock is waited for: a hang-up ends the call
+      // there, before the sequence has done anything.
+      pause([&d](int ticks) {
+        if (ticks > 0) d.DelayTicks(ticks);
+        d.ExitIfHungUp();
+      }),
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
       returnFlagPath(game::NodeFilePath(dir, started.config.nodeId, "h.flg")),
       startDatePath(dir + "quintara.lst"),

@@ -161,16 +161,14 @@ int WaitingCount(const std::vector<GameRecord>& records) {
 
 namespace {
 
-// Every whole record of an open game file; a record cut off by the end is left out.
+// Every whole record of an open game file, from one read of it; a record cut off
+// by the end is left out.
 std::vector<GameRecord> ReadRecords(const LockedFile& f) {
+  const std::string file = f.ReadAll();
   std::vector<GameRecord> out;
-  const int64_t count = f.RecordCount(kGameRecordSize);
-  out.reserve(static_cast<size_t>(count));
-  for (int64_t n = 1; n <= count; ++n) {
-    GameBytes bytes{};
-    if (!f.ReadRecord(n, bytes)) break;
-    out.push_back(Decode(bytes));
-  }
+  out.reserve(file.size() / kGameRecordSize);
+  GameBytes bytes{};
+  for (size_t i = 0; WholeRecordAt(file, i, bytes); ++i) out.push_back(Decode(bytes));
   return out;
 }
 

@@ -88,9 +88,9 @@ bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
   WithLockedFile(paths.scoreFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
     reached = false;
     std::array<uint8_t, kScoreRecordSize> buf{};
-    const int64_t count = f.RecordCount(kScoreRecordSize);
-    for (int64_t n = 1; n <= count; ++n) {
-      if (!f.ReadRecord(n, buf)) break;
+    const std::string file = f.ReadAll();
+    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) {
+      const int64_t n = static_cast<int64_t>(i) + 1;
       ScoreRecord r = DecodeScore(buf);
       if (doorkit::TrimRight(r.name) != name) continue;
       const int wins = std::min<int>(r.wins + 1, INT16_MAX);
@@ -137,11 +137,8 @@ std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& p
   WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
     out.clear();
     std::array<uint8_t, kScoreRecordSize> buf{};
-    const int64_t count = f.RecordCount(kScoreRecordSize);
-    for (int64_t n = 1; n <= count; ++n) {
-      if (!f.ReadRecord(n, buf)) break;
-      out.push_back(DecodeScore(buf));
-    }
+    const std::string file = f.ReadAll();
+    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) out.push_back(DecodeScore(buf));
   });
   return out;
 }

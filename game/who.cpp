@@ -102,9 +102,8 @@ void WhoFile::SetLocation(std::string_view callerName, std::string_view location
   WithLockedFile(path_, OpenMode::kMayCreate, pause_, [&](LockedFile& f) {
     bool found = false;
     std::array<uint8_t, kWhoRecordSize> buf{};
-    const int64_t count = f.RecordCount(kWhoRecordSize);
-    for (int64_t n = 1; n <= count; ++n) {
-      if (!f.ReadRecord(n, buf)) break;
+    const std::string file = f.ReadAll();
+    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) {
       WhoRecord r = DecodeWho(buf);
       if (doorkit::TrimRight(r.node) != node) continue;
       found = true;
@@ -112,7 +111,7 @@ void WhoFile::SetLocation(std::string_view callerName, std::string_view location
       r.location = fresh.location;
       r.date = fresh.date;
       r.time = fresh.time;
-      f.WriteRecord(n, EncodeWho(r));
+      f.WriteRecord(static_cast<int64_t>(i) + 1, EncodeWho(r));
     }
     if (!found) f.AppendRecord(EncodeWho(fresh));
   });
@@ -122,13 +121,12 @@ void WhoFile::MarkLeft() {
   const std::string node = StoredForm(nodeId_, kNodeWidth);
   WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
     std::array<uint8_t, kWhoRecordSize> buf{};
-    const int64_t count = f.RecordCount(kWhoRecordSize);
-    for (int64_t n = 1; n <= count; ++n) {
-      if (!f.ReadRecord(n, buf)) break;
+    const std::string file = f.ReadAll();
+    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) {
       WhoRecord r = DecodeWho(buf);
       if (doorkit::TrimRight(r.node) != node) continue;
       r.name = "Waiting";
-      f.WriteRecord(n, EncodeWho(r));
+      f.WriteRecord(static_cast<int64_t>(i) + 1, EncodeWho(r));
     }
   });
 }
@@ -138,11 +136,8 @@ std::vector<WhoRecord> WhoFile::ReadAll() const {
   WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
     out.clear();
     std::array<uint8_t, kWhoRecordSize> buf{};
-    const int64_t count = f.RecordCount(kWhoRecordSize);
-    for (int64_t n = 1; n <= count; ++n) {
-      if (!f.ReadRecord(n, buf)) break;
-      out.push_back(DecodeWho(buf));
-    }
+    const std::string file = f.ReadAll();
+    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) out.push_back(DecodeWho(buf));
   });
   return out;
 }

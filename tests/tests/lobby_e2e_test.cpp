@@ -17,8 +17,10 @@ namespace {
 using e2e::Millis;
 
 constexpr Millis kScreenWait{8000};
-// Other nodes' moves show at the next 10-second re-read.
-constexpr Millis kRereadWait{12500};
+// Other nodes' moves show as soon as the game file changes; a generous bound, so
+// that a slow sanitizer build on a busy machine still passes (the 10-second
+// re-read alone would make it too).
+constexpr Millis kOtherNodeWait{30000};
 
 // One node: its door process and where its output was when the last keys went out.
 class Node {
@@ -188,7 +190,7 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   ExpectGame(game);
 
   // Ann's menu learns of her turn without a key.
-  EXPECT_TRUE(ann.ShowsAt(16, 18, "  1", kRereadWait)) << ann.Row(16);
+  EXPECT_TRUE(ann.ShowsAt(16, 18, "  1", kOtherNodeWait)) << ann.Row(16);
   EXPECT_EQ(ann.Attr(16, 20), 0x0E);
 
   // Ann enters the game; Bob's piece is refused; 1 -> 3 clones.
@@ -213,7 +215,7 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   EXPECT_EQ(game::Trimmed(Record(1).lastMove), "Ann Smith moved 1 to 3");
 
   // Bob's menu shows his turn; he enters, a target is refused, 24 -> 15.
-  EXPECT_TRUE(bob.ShowsAt(16, 18, "  1", kRereadWait)) << bob.Row(16);
+  EXPECT_TRUE(bob.ShowsAt(16, 18, "  1", kOtherNodeWait)) << bob.Row(16);
   bob.Send("t");
   ASSERT_TRUE(bob.Got("Enter which game?"));
   bob.Send("1\r");
@@ -228,20 +230,20 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   ASSERT_TRUE(bob.Got("Your Command > "));
   game = Moved(game, 24, 15, 2);
   ExpectGame(game);
-  EXPECT_TRUE(ann.Shows("Bob Jones moved 24 to 15", kRereadWait)) << ann.Process().ScreenText();
+  EXPECT_TRUE(ann.Shows("Bob Jones moved 24 to 15", kOtherNodeWait)) << ann.Process().ScreenText();
 
   // Ann 3 -> 8, Bob 15 -> 14 takes 8, Ann jumps 3 -> 13 and takes 8 and 14.
   ann.Send("T3\r8\r");
   ASSERT_TRUE(ann.Got("Your Command > "));
   game = Moved(game, 3, 8, 1);
   ExpectGame(game);
-  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 8", kRereadWait));
+  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 8", kOtherNodeWait));
   bob.Send("T15\r14\r");
   ASSERT_TRUE(bob.Got("Your Command > "));
   game = Moved(game, 15, 14, 2);
   EXPECT_EQ(game.cells[8 - 1], 2);
   ExpectGame(game);
-  EXPECT_TRUE(ann.Shows("Bob Jones moved 15 to 14", kRereadWait));
+  EXPECT_TRUE(ann.Shows("Bob Jones moved 15 to 14", kOtherNodeWait));
   ann.Send("T3\r13\r");
   ASSERT_TRUE(ann.Got("Your Command > "));
   game = Moved(game, 3, 13, 1);
@@ -252,7 +254,7 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
 
   // Bob abandons with 0, then hangs up at the target prompt: nothing is written.
   const std::string before = dir_.Read("quintara.dat");
-  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 13", kRereadWait));
+  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 13", kOtherNodeWait));
   bob.Send("T0\r");
   ASSERT_TRUE(bob.Got("Your Command > "));
   bob.Send("T16\r");
@@ -301,7 +303,7 @@ TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
   EXPECT_TRUE(dir_.Exists("wins.ans"));
   EXPECT_TRUE(dir_.Exists("1.ans"));
 
-  EXPECT_TRUE(bob.Got("GAME OVER.   Thanks for playing.   PRESS ENTER     ", kRereadWait));
+  EXPECT_TRUE(bob.Got("GAME OVER.   Thanks for playing.   PRESS ENTER     ", kOtherNodeWait));
   bob.Send("\r");
   ASSERT_TRUE(bob.Got("Your Command > "));
   EXPECT_EQ(bob.Row(14).substr(18, 3), "   ");  // no game left

@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""Figures of QUINTARA's waits, each beside its reference from the same run.
+
+  door_waits.py BUILD idle SECONDS    CPU and wake-ups of doors waiting at the main
+                                      menu and at the game screen, with a caller on
+                                      stdio and in local mode (reference: a sleep)
+  door_waits.py BUILD latency MOVES   a move on node 2 until it is on node 1's wire
+
+Set QUINTARA_NO_INOTIFY=1 to measure the doors without file events (as on a
+door directory that other machines share over NFS).
+"""
+import fcntl, os, pty, random, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
+
+BUILD = sys.argv[1]
+HZ = os.sysconf("SC_CLK_TCK")
+RECORD = 264
+
+
+def field(text, width):
+    return text.encode("cp437")[:width].ljust(width, b" ")
+
+
+class Door:
+    """One QUINTARA on a new pty; everything it sends is kept."""
+
+    def __init__(self, directory, config, env=None):
+        self.out = b""
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(directory)
+            os.environ["TERM"] = "xterm"
+            os.environ.update(env or {})
+            os.execv(os.path.join(directory, "quintara"), ["quintara", config])
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.pid, self.fd = pid, fd
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            r, _, _ = select.select([self.fd], [], [], max(0, left))
+            if r:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    raise RuntimeError("the door ended")
+                self.out += data
+            if left <= 0:
+                return
+
+    def wait_for(self, text, timeout=20, start=0):
+        text = text.encode("cp437") if isinstance(text, str) else text
+        end = time.monotonic() + timeout
+        while text not in self.out[start:]:
+            if time.monotonic() > end:
+                raise RuntimeError(f"no {text!r} within {timeout} s")
+            self.pump(0.01)
+
+    def send(self, keys):
+        os.write(self.fd, keys.encode("cp437"))
+
+    def to_menu(self):
+        self.wait_for("Press Any Key")
+        self.send(" ")
+        self.wait_for("Your Command >")
+
+    def to_game(self, number=1):
+        mark = len(self.out)
+        self.send("T")
+        self.wait_for("Enter which game", start=mark)
+        mark = len(self.out)
+        self.send(f"{number}\r")
+        self.wait_for("Your Command >", start=mark)
+
+    def end(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                try:
+                    self.pump(0.05)
+                except RuntimeError:
+                    pass
+                if os.waitpid(self.pid, os.WNOHANG)[0] == self.pid:
+                    return
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+
+
+def door_dir():
+    d = tempfile.mkdtemp(prefix="quintara-bench.")
+    shutil.copy(os.path.join(BUILD, "lobby", "quintara"), d)
+    for root, _, files in os.walk(BUILD):
+        if "board1.dat" in files:
+            shutil.copy(os.path.join(root, "board1.dat"), d)
+            break
+    return d
+
+
+def door_sys(name):
+    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", name, "Springfield",
+             "555-555-0100", "555-555-0199", "PASSWORD", "30", "12", "12-30-2026", "7200", "120",
+             "GR", "23", "Y", "1,2,3", "7", "12-31-2026", "17", "Y", "0", "0", "0", "8", " ",
+             "/bbs/doors/", "/bbs/", "Sysop", name, "00:05", "Y", "Y", "Y", "14", "100",
+             "12-30-2026", "00:05", "00:05", "32768", "0", "0", "0", "", "0", "0"]
+    return "".join(l + "\r\n" for l in lines)
+
+
+def config(d, node, drop):
+    items = [str(node), drop, "unused", "unused", "unused", f"{d}/w.ans", f"{d}/w.asc",
+             f"{d}/f.ans", f"{d}/f.asc", "10", "7", "20"]
+    name = f"node{node}.cfg"
+    with open(os.path.join(d, name), "w", newline="") as f:
+        f.write("".join(i + "\r\n" for i in items))
+    return name
+
+
+def caller(d, node, name):
+    os.makedirs(os.path.join(d, f"node{node}"), exist_ok=True)
+    drop = os.path.join(d, f"node{node}", "DOOR.SYS")
+    with open(drop, "w", newline="") as f:
+        f.write(door_sys(name))
+    return config(d, node, drop)
+
+
+def game_record(player1, player2, turn, cells, last_move):
+    b = field(player1, 20) + field(player2, 20) + field("NONE", 20)
+    b += b"".join(struct.pack("<h", c) for c in cells)
+    b += field(turn, 20) + struct.pack("<h", 0) + field("12-30-2026", 10) + field(last_move, 50)
+    return b + struct.pack("<hhh", 0, 0, 0)
+
+
+def write_locked(path, data):
+    # A POSIX lock conflicts with the doors' OFD locks: the write is one sequence.
+    with open(path, "r+b" if os.path.exists(path) else "w+b") as f:
+        fcntl.lockf(f, fcntl.LOCK_EX)
+        f.seek(0)
+        f.write(data)
+        f.truncate()
+        f.flush()
+        fcntl.lockf(f, fcntl.LOCK_UN)
+
+
+def usage_of(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    cpu = (int(fields[11]) + int(fields[12])) / HZ
+    switches = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return cpu, switches
+
+
+def idle(seconds):
+    d = door_dir()
+    cells = [1] + [0] * 56 + [2]
+    write_locked(os.path.join(d, "quintara.dat"),
+                 game_record("Ann Smith", "Unknown", "Ann Smith", cells, "NONE"))
+    doors = []
+    try:
+        for place in ("menu", "game"):
+            for line in ("stdio caller", "local mode"):
+                node = len(doors) + 1
+                cfg = caller(d, node, "ANN SMITH") if line == "stdio caller" else config(d, node, "")
+                door = Door(d, cfg)
+                door.to_menu()
+                if place == "game":
+                    door.to_game()
+                doors.append((f"{place:4} {line:12}", door))
+        sleeper = subprocess.Popen(["sleep", str(seconds + 5)])
+        for _, door in doors:
+            door.pump(0.5)
+        before = {name: usage_of(door.pid) for name, door in doors}
+        ref_before = usage_of(sleeper.pid)
+        start = time.monotonic()
+        # Read everything the doors send, so none blocks on a full terminal.
+        end = start + seconds
+        fds = {door.fd: door for _, door in doors}
+        while time.monotonic() < end:
+            r, _, _ = select.select(list(fds), [], [], end - time.monotonic())
+            for fd in r:
+                fds[fd].out += os.read(fd, 65536)
+        wall = time.monotonic() - start
+        ref_cpu, ref_sw = [a - b for a, b in zip(usage_of(sleeper.pid), ref_before)]
+        for name, door in doors:
+            cpu, sw = [a - b for a, b in zip(usage_of(door.pid), before[name])]
+            print(f"idle {name} over {wall:.0f} s: CPU {100 * cpu / wall:.3f} % of a core "
+                  f"(sleep {100 * ref_cpu / wall:.3f} %; goal < 0.05 %), "
+                  f"{sw / wall:.2f} wake-ups a second (sleep {ref_sw / wall:.2f}; goal < 2)",
+                  flush=True)
+        sleeper.kill()
+        sleeper.wait()
+    finally:
+        for _, door in doors:
+            door.end()
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def latency(moves):
+    d = door_dir()
+    path = os.path.join(d, "quintara.dat")
+    # Ann (node 1) watches; Bob (node 2) moves 24 -> 15 from the same position each time.
+    cells = [0] * 58
+    cells[0], cells[23] = 1, 2
+    ann = bob = None
+    times = []
+    try:
+        write_locked(path, game_record("Ann Smith", "Bob Jones", "Ann Smith", cells, "start"))
+        ann = Door(d, caller(d, 1, "ANN SMITH"))
+        bob = Door(d, caller(d, 2, "BOB JONES"))
+        ann.to_menu()
+        bob.to_menu()
+        ann.to_game()
+        bob.to_game()
+        for i in range(moves):
+            marks = len(ann.out), len(bob.out)
+            write_locked(path, game_record("Ann Smith", "Bob Jones", "Bob Jones", cells, f"reset {i}"))
+            ann.wait_for(f"reset {i}", 30, marks[0])
+            bob.wait_for(f"reset {i}", 30, marks[1])
+            if os.environ.get("QUINTARA_NO_INOTIFY"):
+                # At a random moment of node 1's 10-second cycle, not just after it.
+                ann.pump(random.uniform(0, 10))
+            mark = len(bob.out)
+            bob.send("T24\r")
+            bob.wait_for(" TO: ", 10, mark)
+            mark = len(ann.out)
+            t0 = time.monotonic()
+            bob.send("15\r")
+            while b"Bob Jones moved 24 to 15" not in ann.out[mark:]:
+                ann.pump(0.001)
+                bob.pump(0)
+                if time.monotonic() - t0 > 30:
+                    raise RuntimeError("the move never reached node 1")
+            times.append(time.monotonic() - t0)
+    finally:
+        for door in (ann, bob):
+            if door:
+                door.end()
+        shutil.rmtree(d, ignore_errors=True)
+    times.sort()
+    at = lambda q: times[min(len(times) - 1, int(q * len(times)))]
+    inotify = "without file events" if os.environ.get("QUINTARA_NO_INOTIFY") else "with file events"
+    goal = "goal about 10 s at most" if os.environ.get("QUINTARA_NO_INOTIFY") else "goal < 0.5 s"
+    print(f"move on node 2 to node 1's wire, {inotify}, {len(times)} moves: median {at(0.5):.3f} s, "
+          f"p99 {at(0.99):.3f} s, max {times[-1]:.3f} s ({goal}; the 10-second re-read alone: "
+          f"median about 5 s, up to 10)", flush=True)
+
+
+if __name__ == "__main__":
+    what, n = sys.argv[2], sys.argv[3]
+    if what == "idle":
+        idle(float(n))
+    elif what == "latency":
+        latency(int(n))
+    else:
+        sys.exit(__doc__)

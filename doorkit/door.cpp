@@ -210,7 +210,10 @@ void Door::WaitForActivity(int64_t maxMillis) {
   for (;;) {
     ServeSysopKeys();
     UpdateStatus(0);
-    if (s.shellRuns != shells || !s.localKeys.empty() || PortByteWaiting() || CarrierLost()) return;
+    // The carrier test reads the line too: the look for a byte comes after it, so
+    // that nothing read into the port's buffer is left there while we sleep.
+    if (s.shellRuns != shells || CarrierLost() || !s.localKeys.empty() || PortByteWaiting()) return;
+    if (!s.altKeys.empty()) continue;  // came with the status update: served first
     if (left <= 0) return;
     int64_t wait = std::min({left, kMaxWaitMillis, SupervisionDueMillis()});
     if (s.console && !s.consoleSuspended) {

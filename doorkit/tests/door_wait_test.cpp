@@ -62,6 +62,32 @@ TEST_F(DoorTest, SysopKeysAreServedInAProgramsOwnWait) {
   EXPECT_EQ(world.port->dtrLog, "01");
 }
 
+// A line whose carrier test reads what has arrived (as a descriptor's does): a
+// byte that came just then is not left in the buffer while the wait sleeps.
+class ReadingCarrierPort : public FakePort {
+ public:
+  bool CarrierLost() override {
+    if (arriveAfter > 0 && open && --arriveAfter == 0) Type("k");
+    return FakePort::CarrierLost();
+  }
+  int arriveAfter = 0;  // carrier tests until the byte comes
+};
+
+TEST_F(DoorTest, AByteReadByTheCarrierTestEndsTheWait) {
+  auto port = std::make_unique<ReadingCarrierPort>();
+  ReadingCarrierPort* line = port.get();
+  world.pendingPort = std::move(port);
+  world.port = line;
+  Start(1);
+  // At either carrier test of the turn before the wait would sleep.
+  for (int i = 1; i <= 2; ++i) {
+    line->arriveAfter = i;
+    door.WaitForActivity(10'000);
+    EXPECT_NEAR(SecondsSinceStart(), 0, 0.01) << i;
+    EXPECT_EQ(door.GetKey(), "k");
+  }
+}
+
 TEST_F(DoorTest, AWaitWakesForTheTimeLimit) {
   Start(1, "2");
   // The two-minute warning is due at once; the limit comes while the caller idles.

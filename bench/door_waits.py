@@ -12,7 +12,6 @@ door directory that other machines share over NFS).
 import fcntl, os, pty, random, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
 
 BUILD = sys.argv[1]
-HZ = os.sysconf("SC_CLK_TCK")
 RECORD = 264
 
 
@@ -146,9 +145,9 @@ def write_locked(path, data):
 
 
 def usage_of(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    cpu = (int(fields[11]) + int(fields[12])) / HZ
+    # schedstat: nanoseconds on a CPU (utime and stime in stat count whole ticks).
+    with open(f"/proc/{pid}/schedstat") as f:
+        cpu = int(f.read().split()[0]) / 1e9
     switches = 0
     with open(f"/proc/{pid}/status") as f:
         for line in f:

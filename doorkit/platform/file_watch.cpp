@@ -38,8 +38,9 @@ class InotifyWatch final : public FileWatch {
       if (e.path == path) return true;
     }
     const size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (dir.empty()) dir = "/";
+    const std::string dir = slash == std::string::npos ? std::string(".")
+                            : slash == 0                ? std::string("/")
+                                                        : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return false;
     const int wd = inotify_add_watch(fd_, dir.c_str(), kEvents);

@@ -115,6 +115,16 @@ void Door::ShowStartupError(std::string_view line) {
 }
 
 LocalScreen& Door::Screen() { return s_->screen; }
+
+CellBuffer Door::SysopView() const {
+  const State& s = *s_;
+  CellBuffer view = s.screen.Cells();
+  for (int row = 1; row <= kScreenRowsMax; ++row) {
+    if (!s.statusRows[row]) continue;
+    std::copy(&s.statusCells.At(row, 1), &s.statusCells.At(row, kScreenCols) + 1, &view.At(row, 1));
+  }
+  return view;
+}
 Clock& Door::TheClock() { return *s_->clock; }
 
 void Door::Shutdown() {
@@ -167,7 +177,7 @@ void Door::PaintNow() {
     ResumeAfterFailedExec();
   }
   if (!s.dirty) return;
-  s.console->Paint(s.screen.Cells());
+  s.console->Paint(SysopView());
   s.dirty = false;
   s.lastPaintMillis = MillisNow(*s.clock);
 }

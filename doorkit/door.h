@@ -106,7 +106,10 @@ class Door {
   static std::string MultitaskerName(int kind);
 
   // --- for the programs and tests ----------------------------------------------
+  // The caller's screen as the door knows it, all 25 rows.
   LocalScreen& Screen();
+  // What the sysop's console shows: that screen with the status line over it.
+  CellBuffer SysopView() const;
   Clock& TheClock();
   // Restores the terminal and closes the port; main calls it after DoorExit.
   void Shutdown();

@@ -1,6 +1,7 @@
 // The kit's state behind Door: one per program run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -44,7 +45,12 @@ struct Door::State {
   KitOptions opts{};
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
+  // The caller's screen, all 25 rows of it.
   LocalScreen screen;
+  // The status line, drawn over the rows marked in statusRows on the sysop's
+  // console only.
+  CellBuffer statusCells;
+  std::array<bool, kScreenRowsMax + 1> statusRows{};
 
   bool initialised = false;
   int graphics = 0;

@@ -50,8 +50,12 @@ void Door::WriteStatus(int row, int col, std::string_view text) {
   State& s = *s_;
   if (row < 1 || row > kScreenRowsMax || col < 1 || col > kScreenCols) return;
   const size_t room = static_cast<size_t>(kScreenCols - col + 1);
-  s.screen.WriteAt(row, col, text.substr(0, std::min(room, text.size())),
-                   static_cast<uint8_t>(s.opts[8]));
+  text = text.substr(0, std::min(room, text.size()));
+  for (size_t i = 0; i < text.size(); ++i) {
+    s.statusCells.At(row, col + static_cast<int>(i)) =
+        Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(s.opts[8])};
+  }
+  s.statusRows[row] = true;
   MarkDirty();
 }
 
@@ -149,6 +153,7 @@ void Door::ExitDoor() {
   if (s.local) {
     s.screen.SetCursor(1, 1);
     s.screen.ClearAll();
+    s.statusRows.fill(false);
     MarkDirty();
   } else {
     StatusMessage(s.msgs[17]);
@@ -206,6 +211,7 @@ void Door::DosShell() {
   s.inShell = true;
   PrintLine(std::string(kNewLine) + s.msgs[26]);
   s.screen.ClearAll();
+  s.statusRows.fill(false);
   ShowLocal(std::string(kNewLine) + s.msgs[27]);
   s.screen.SetCursor(s.opts[11], 1);
   MarkDirty();

@@ -69,7 +69,14 @@ class DoorTest : public ::testing::Test {
 
   std::string Sent() { return world.port->TakeOutput(); }
   double SecondsSinceStart() { return (clock.Now().millisOfDay - startMillis) / 1000.0; }
-  std::string StatusRow() { return door.Screen().RowText(25); }
+  // A row of the sysop's console, where the status line stands over the caller's screen.
+  std::string SysopRow(int row) {
+    const CellBuffer view = door.SysopView();
+    std::string text;
+    for (int c = 1; c <= kScreenCols; ++c) text.push_back(static_cast<char>(view.At(row, c).ch));
+    return text;
+  }
+  std::string StatusRow() { return SysopRow(25); }
 
   static int Count(const std::string& haystack, const std::string& needle) {
     int n = 0;

@@ -194,6 +194,7 @@ void Door::MaybePaint() {
 
 void Door::ReleaseTimeSlice() {
   State& s = *s_;
+  FinishRedraw();
   PaintNow();
   std::array<int, 2> fds{};
   size_t n = 0;
@@ -211,6 +212,7 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
   constexpr int kMaxStepMillis = 50;
   int64_t seen = 0;
   int32_t last = s.clock->Ticks();
+  FinishRedraw();
   PaintNow();
   while (seen < wanted) {
     PollConsole();

@@ -76,6 +76,20 @@ class Door {
   void Beep();
   void ShowFile(const std::string& path, int pauseFlag);
 
+  // --- redraws -------------------------------------------------------------------
+  // Between BeginRedraw and EndRedraw (an inner pair counts as part of the outer)
+  // output is drawn into a copy of the caller's screen instead of being sent; at
+  // the end only the cells that changed are sent, or the whole screen after a
+  // clear when the drawing cleared it, or the drawing itself when that is
+  // shorter. A wait for the caller sends what was drawn so far. Plain-text
+  // callers get every drawing as it is.
+  void BeginRedraw();
+  void EndRedraw();
+  // The caller's screen may no longer be what the local screen holds (his own
+  // redraw command, a file typed raw): until the next clear, redraws are not
+  // drawn as changes, so a screen that clears is cleared and drawn whole.
+  void ForgetCallerScreen();
+
   // --- input -----------------------------------------------------------------
   std::string GetKey();
   bool KeyWaiting();
@@ -140,6 +154,21 @@ class Door {
   void DrawStatusLine();
   void WriteStatus(int row, int col, std::string_view text);
   void ShowBoth(std::string_view text);
+  // The screen output lands on: the redraw's copy while one is drawn.
+  const LocalScreen& Drawn() const;
+  void FinishRedraw();
+};
+
+// A redraw for the length of a scope.
+class Redraw {
+ public:
+  explicit Redraw(Door& door) : door_(door) { door_.BeginRedraw(); }
+  ~Redraw() { door_.EndRedraw(); }
+  Redraw(const Redraw&) = delete;
+  Redraw& operator=(const Redraw&) = delete;
+
+ private:
+  Door& door_;
 };
 
 // --- text helpers ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 #include "doorkit/fexist.h"
+#include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
 
@@ -45,10 +46,52 @@ std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
 }  // namespace
 
 void Door::PrintText(std::string_view text) {
-  SendRemote(text);
-  ShowLocal(text);
+  State& s = *s_;
+  if (s.redraw) {
+    s.redraw->bytes += text;
+    s.redraw->screen.Feed(text);
+  } else {
+    SendRemote(text);
+    ShowLocal(text);
+  }
   UpdateStatus(0);
 }
+
+const LocalScreen& Door::Drawn() const { return s_->redraw ? s_->redraw->screen : s_->screen; }
+
+void Door::BeginRedraw() {
+  State& s = *s_;
+  if (s.redrawDepth++ > 0) return;
+  // Changes are drawn only where the local screen follows the caller's codes.
+  if (s.graphics == 0 || (s.graphics >= 2 && !s.screen.AvatarLocal())) return;
+  s.redraw = std::make_unique<Redrawing>(s.screen);
+}
+
+void Door::EndRedraw() {
+  State& s = *s_;
+  if (s.redrawDepth == 0 || --s.redrawDepth > 0) return;
+  FinishRedraw();
+}
+
+void Door::FinishRedraw() {
+  State& s = *s_;
+  if (!s.redraw) return;
+  const std::unique_ptr<Redrawing> r = std::move(s.redraw);
+  // A call that is ending sends nothing more.
+  if (s.ending) return;
+  const ScreenCodes codes = s.graphics >= 2 ? ScreenCodes::kAvatar : ScreenCodes::kAnsi;
+  std::string best = r->bytes;
+  auto consider = [&](std::optional<std::string> bytes) {
+    if (bytes && bytes->size() < best.size()) best = std::move(*bytes);
+  };
+  if (s.callerScreenKnown) consider(EncodeChanges(s.screen, r->screen, codes));
+  if (r->cleared) consider(EncodeFromClear(s.screen, r->screen, codes));
+  if (r->cleared) s.callerScreenKnown = true;
+  SendRemote(best);
+  ShowLocal(best);
+}
+
+void Door::ForgetCallerScreen() { s_->callerScreenKnown = false; }
 
 void Door::PrintLine(std::string_view text) {
   std::string line(text);
@@ -86,16 +129,16 @@ void Door::GotoXY(int row, int col) {
   } else if (s.graphics == 1) {
     PrintText("\x1b[" + NumText(row) + ";" + NumText(col) + "H");
   } else {
-    int down = row - s.screen.Row();
+    int down = row - Drawn().Row();
     if (down > 0) PrintNewLines(down);
-    int blanks = col - s.screen.Col() + 1;
+    int blanks = col - Drawn().Col() + 1;
     if (blanks > 0) PrintText(std::string(static_cast<size_t>(blanks), ' '));
   }
 }
 
 std::string Door::ColorCode(int fg, int bg) const {
   const State& s = *s_;
-  const int attr = s.screen.Attr();
+  const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
     int wanted = (bg * 16 + fg) & 0xff;
     return wanted != attr ? Byte(22) + Byte(1) + Byte(wanted) : std::string();
@@ -126,10 +169,16 @@ void Door::SetColor(int fg, int bg) {
 }
 
 void Door::ClearScreen() {
-  if (s_->graphics == 1) {
+  State& s = *s_;
+  if (s.graphics == 1) {
     PrintText("\x1b[0m\x1b[2J");
   } else {
     PrintText(std::string(1, kFormFeed));
+  }
+  if (s.redraw) {
+    s.redraw->cleared = true;
+  } else if (s.graphics != 0) {
+    s.callerScreenKnown = true;
   }
   UpdateStatus(0);
   UpdateStatus(1);
@@ -140,7 +189,7 @@ std::string Door::CenterText(std::string_view text) const {
   const int n = (80 - static_cast<int>(text.size())) / 2;
   std::string out;
   if (s.graphics >= 2) {
-    if (n >= 1) out = Byte(22) + Byte(8) + Byte(s.screen.Row()) + Byte(n);
+    if (n >= 1) out = Byte(22) + Byte(8) + Byte(Drawn().Row()) + Byte(n);
   } else if (s.graphics == 1) {
     // A count of 0 would still move one column on a real terminal.
     if (n - 1 > 0) out = "\x1b[" + NumText(n - 1) + "C";
@@ -159,6 +208,9 @@ void Door::Beep() { SendRemote(std::string(1, kBell)); }
 
 void Door::ShowFile(const std::string& path, int pauseFlag) {
   State& s = *s_;
+  // The file goes out raw: what the caller's terminal makes of it is not known.
+  FinishRedraw();
+  ForgetCallerScreen();
   std::string actual = FEXIST(path) ? path : ResolvePathCaseInsensitive(path);
   bool ok = false;
   std::vector<std::string> lines;

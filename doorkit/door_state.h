@@ -36,6 +36,15 @@ inline constexpr int kSliceMillis = 10;
 // The local console is painted at most this often while output streams.
 inline constexpr int kPaintMillis = 40;
 
+// A redraw being drawn: the caller's screen as the drawing leaves it, and the
+// drawing's own bytes.
+struct Redrawing {
+  explicit Redrawing(const LocalScreen& caller) : screen(caller) {}
+  LocalScreen screen;
+  std::string bytes;
+  bool cleared = false;
+};
+
 struct Door::State {
   explicit State(Platform p) : platform(std::move(p)), clock(platform.clock ? platform.clock : &SystemClock()) {}
 
@@ -51,6 +60,11 @@ struct Door::State {
   // console only.
   CellBuffer statusCells;
   std::array<bool, kScreenRowsMax + 1> statusRows{};
+  // The caller's screen is the local screen: true from a clear the door sent
+  // until something may have put them apart.
+  bool callerScreenKnown = false;
+  int redrawDepth = 0;
+  std::unique_ptr<Redrawing> redraw;
 
   bool initialised = false;
   int graphics = 0;

@@ -226,6 +226,8 @@ void Door::DosShell() {
     s.consoleSuspended = false;
   }
   s.opts[15] = 1;
+  // The local screen showed the shell; the caller's kept the door's.
+  s.callerScreenKnown = false;
   UpdateStatus(1);
   UpdateStatus(0);
   s.screen.SetCursor(1, 1);

@@ -38,6 +38,7 @@ void Say(doorkit::Door& d, int fg, std::string_view text) {
 
 // The prompt forces a re-read at once, which shows any change made meanwhile.
 void WriteGamePrompt(doorkit::Door& d, GameView& g) {
+  doorkit::Redraw redraw(d);
   ClearPromptRow(d);
   Say(d, 14, kCommandPrompt);
   g.lastReread = 1;
@@ -217,6 +218,7 @@ TurnEnd Reread(Session& s, GameView& g) {
   }
   const std::string turn = game::Trimmed(g.record.turnName);
   if (turn != g.rememberedTurn) {
+    doorkit::Redraw redraw(d);
     game::Rules::LoadBoard(g.record, g.board);
     DrawKeptFrame(d, g);
     ClearPromptRow(d);
@@ -275,6 +277,8 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
         WriteGamePrompt(d, g);
         break;
       case 'R': case 'r':
+        // The caller's terminal may have lost track: clear and draw everything.
+        d.ForgetCallerScreen();
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;

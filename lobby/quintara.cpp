@@ -24,11 +24,13 @@ constexpr const char* kCommandPrompt = "Your Command > ";
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 void WriteMenuPrompt(Session& s) {
+  doorkit::Redraw redraw(s.door);
   WriteAt(s.door, 23, 1, 14, 0, Spaces(76));
   WriteAt(s.door, 23, 16, 14, 0, kCommandPrompt);
 }
 
 void DrawMenuScreen(Session& s) {
+  doorkit::Redraw redraw(s.door);
   screens::ShowMenuScreen(
       s.door, {s.gamesAllowed, s.stats.playing, s.stats.free, s.config.forfeitDays,
                s.stats.playingList, s.stats.waitingList, s.stats.yourTurnList});
@@ -54,6 +56,7 @@ void RereadYourTurn(Session& s) {
   if (now - s.menuLastReread <= 10) return;
   std::string list = YourTurnList(s.games.ReadAll(), s.storedName);
   if (list != s.stats.yourTurnList) {
+    doorkit::Redraw redraw(s.door);
     s.stats.yourTurnList = list;
     WriteAt(s.door, 16, 20, 14, 0, Spaces(55));
     WriteAt(s.door, 16, 18, 14, 0, list);
@@ -213,6 +216,8 @@ void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view
 }
 
 void TypeFile(doorkit::Door& door, const std::string& path) {
+  // The file goes out raw: what the caller's terminal makes of it is not known.
+  door.ForgetCallerScreen();
   std::string bytes;
   if (!game::ReadFileShared(path, bytes)) return;
   size_t start = 0;

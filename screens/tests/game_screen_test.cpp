@@ -48,6 +48,9 @@ class GameScreenTest : public ::testing::Test {
  protected:
   std::string Draw(const game::GameRecord& r, const game::BoardArray& b, bool keepFrame,
                    int64_t gameNumber = 7) {
+    // A full screen is rendered on its own from blank: with the caller's screen
+    // not known the door clears it and draws it whole.
+    if (!keepFrame) t.door->ForgetCallerScreen();
     DrawBoard(*t.door, gameNumber, r, b, keepFrame);
     return t.Take();
   }

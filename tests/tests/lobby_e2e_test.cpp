@@ -31,7 +31,8 @@ class Node {
     p_->Write(keys);
   }
   void Mark() { mark_ = p_->Output().size(); }
-  // `text` sent whole since the last Send/Mark.
+  // `text` sent whole since the last Send/Mark. Redraws send only the cells that
+  // change, so a text waited for ends at its last character that is not blank.
   bool Got(std::string_view text, Millis wait = kScreenWait) {
     return p_->WaitForOutput(text, wait, mark_);
   }
@@ -53,7 +54,7 @@ class Node {
   void ToMenu() {
     ASSERT_TRUE(Got("Press Any Key to Continue")) << p_->ScreenText();
     Send(" ");
-    ASSERT_TRUE(Got("Your Command > ")) << p_->ScreenText();
+    ASSERT_TRUE(Got("Your Command >")) << p_->ScreenText();
   }
 
  private:
@@ -163,7 +164,7 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   ann.Send("x2");
   ASSERT_TRUE(ann.Got("Game Number  1 created."));
   ann.Send(" ");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   EXPECT_EQ(ann.Row(14).substr(17, 3), "  1");  // playing
   EXPECT_EQ(ann.Row(15).substr(17, 3), "  1");  // needing players
   EXPECT_EQ(ann.Attr(15, 18 + 2), 0x0C);
@@ -183,7 +184,7 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   bob.Send(" ");
   ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
   bob.Send("\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   game::GameRecord game = TwoPlayer({});
   ExpectGame(game);
 
@@ -195,19 +196,19 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   ann.Send("T");
   ASSERT_TRUE(ann.Got("Enter which game?  Press ENTER to Abort > "));
   ann.Send("1\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Send("T");
   ASSERT_TRUE(ann.Got("(You are Blue. 1 thru 58, 0 = Quit)"));
   ann.Send("16\r");
   ASSERT_TRUE(ann.Got("NOT YOUR PIECE, TRY AGAIN"));
   EXPECT_EQ(ann.Attr(22, 2), 0x0E);
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Send("T");
   ASSERT_TRUE(ann.Got("MOVE WHICH PIECE ?"));
   ann.Send("01\r");
   ASSERT_TRUE(ann.Got(" MOVE PIECE 01 TO: "));
   ann.Send("3\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   game = Moved(game, 1, 3, 1);
   ExpectGame(game);
   EXPECT_EQ(game::Trimmed(Record(1).lastMove), "Ann Smith moved 1 to 3");
@@ -217,7 +218,7 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   bob.Send("t");
   ASSERT_TRUE(bob.Got("Enter which game?"));
   bob.Send("1\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   bob.Send("T24\r");
   ASSERT_TRUE(bob.Got(" TO: "));
   ann.Mark();
@@ -225,25 +226,25 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   ASSERT_TRUE(bob.Got("Sorry, invalid move!, TRY AGAIN"));
   ASSERT_TRUE(bob.Got(" MOVE PIECE 24 TO: "));
   bob.Send("15\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   game = Moved(game, 24, 15, 2);
   ExpectGame(game);
   EXPECT_TRUE(ann.Shows("Bob Jones moved 24 to 15", kRereadWait)) << ann.Process().ScreenText();
 
   // Ann 3 -> 8, Bob 15 -> 14 takes 8, Ann jumps 3 -> 13 and takes 8 and 14.
   ann.Send("T3\r8\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   game = Moved(game, 3, 8, 1);
   ExpectGame(game);
   EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 8", kRereadWait));
   bob.Send("T15\r14\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   game = Moved(game, 15, 14, 2);
   EXPECT_EQ(game.cells[8 - 1], 2);
   ExpectGame(game);
   EXPECT_TRUE(ann.Shows("Bob Jones moved 15 to 14", kRereadWait));
   ann.Send("T3\r13\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   game = Moved(game, 3, 13, 1);
   EXPECT_EQ(game.cells[3 - 1], 0);
   EXPECT_EQ(game.cells[8 - 1], 1);
@@ -254,14 +255,14 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   const std::string before = dir_.Read("quintara.dat");
   EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 13", kRereadWait));
   bob.Send("T0\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   bob.Send("T16\r");
   ASSERT_TRUE(bob.Got(" TO: "));
   bob.Process().Hangup();
   EXPECT_EQ(bob.Process().WaitExit(Millis(5000)), std::optional<int>(0));
   // Ann leaves the game and the door with Q.
   ann.Send("Q");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Send("Q");
   EXPECT_EQ(ann.Process().WaitExit(Millis(5000)), std::optional<int>(0));
   EXPECT_EQ(dir_.Read("quintara.dat"), before);
@@ -274,15 +275,15 @@ TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
   ann.ToMenu();
   bob.ToMenu();
   bob.Send("T1\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   bob.Send("T");  // not his turn
   ASSERT_TRUE(bob.Got("Sorry, it's not your turn. Please wait or try another game."));
   bob.Send("\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   bob.Mark();
 
   ann.Send("T1\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Send("T1\r2\r");
   ASSERT_TRUE(ann.Got("GAME OVER. WINNER IS Ann Smith     PRESS ENTER"));
   EXPECT_EQ(ann.Row(22).substr(1, 24), "GAME OVER. WINNER IS Ann");
@@ -303,10 +304,10 @@ TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
 
   EXPECT_TRUE(bob.Got("GAME OVER.   Thanks for playing.   PRESS ENTER     ", kRereadWait));
   bob.Send("\r");
-  ASSERT_TRUE(bob.Got("Your Command > "));
+  ASSERT_TRUE(bob.Got("Your Command >"));
   EXPECT_EQ(bob.Row(14).substr(18, 3), "   ");  // no game left
   ann.Send("\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
 }
 
 TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
@@ -326,9 +327,9 @@ TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
   Node ann(dir_, 1);
   ann.ToMenu();
   ann.Send("T1\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Send("T1\r2\r");
-  ASSERT_TRUE(ann.Got("Your Command > "));
+  ASSERT_TRUE(ann.Got("Your Command >"));
   game = Moved(game, 1, 2, 1);
   EXPECT_EQ(game::Trimmed(game.player3), "ELIMINATED");
   EXPECT_EQ(game::Trimmed(game.turnName), "Bob Jones");
@@ -366,6 +367,8 @@ TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
     ASSERT_TRUE(line.WaitForText("Enter which game?", kScreenWait)) << c.name;
     line.Write("1\r");
     ASSERT_TRUE(line.WaitForText("Last Move: NONE", kScreenWait)) << c.name;
+    // The sysop's terminal reads what the console paints, or the door would block on it.
+    sysop.Pump(Millis(200));
     line.Write(c.keysToPrompt);
     ASSERT_TRUE(line.WaitForText(c.prompt, kScreenWait)) << c.name << "\n" << line.ScreenText();
     sysop.Write(c.sysopKey);
@@ -383,7 +386,7 @@ TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
     ann.Send("p");
     EXPECT_TRUE(ann.Got("STAND BY.....Waking Up Zeldrik")) << ann.Process().ScreenText();
     EXPECT_TRUE(ann.Got("Zeldrik is not installed on this BBS.")) << ann.Process().ScreenText();
-    EXPECT_TRUE(ann.Got("Your Command > ")) << ann.Process().ScreenText();
+    EXPECT_TRUE(ann.Got("Your Command >")) << ann.Process().ScreenText();
     ann.Send("q");
     EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 0);
   }

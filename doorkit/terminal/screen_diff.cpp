@@ -1,6 +1,9 @@
 #include "doorkit/terminal/screen_diff.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
+#include <vector>
 
 namespace doorkit {
 
@@ -11,10 +14,19 @@ namespace {
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 constexpr uint8_t kBright = 0x08, kBlink = 0x80;
 constexpr uint8_t kAvatarLead = 22, kAvatarAttr = 1, kAvatarBlink = 2, kAvatarUp = 3,
-                  kAvatarDown = 4, kAvatarLeft = 5, kAvatarRight = 6, kAvatarGoto = 8, kAvatarFill = 13, kAvatarRepeat = 25;
+                  kAvatarDown = 4, kAvatarLeft = 5, kAvatarRight = 6, kAvatarClearEol = 7,
+                  kAvatarGoto = 8, kAvatarFill = 13, kAvatarRepeat = 25;
 constexpr char kFormFeed = 12;
 // A gap longer than this is never cheaper to send again than to skip.
 constexpr int kLongestResend = 8;
+// Islands of a colour of their own up to this length are sent later, when the
+// two colour changes around them would cost more than a skip and a move.
+constexpr int kLongestIsland = 8;
+constexpr size_t kIslandSaving = 10;
+// A run of blanks this long may be cleared to the end of its row instead; a
+// row tries that at most this often.
+constexpr int kShortestErase = 8;
+constexpr int kEraseTrials = 3;
 // A run of one cell repeated pays with ^Y from this length on (3 bytes).
 constexpr int kShortestRepeat = 4;
 
@@ -176,7 +188,7 @@ bool SameScreen(const LocalScreen& a, const LocalScreen& b) {
 
 // The unchanged cells from the pen to `col` sent again, when that is cheaper than
 // a move to `col`; false (nothing sent) otherwise.
-bool ResendGap(Encoder& e, const LocalScreen& to, int row, int col) {
+bool ResendGap(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row, int col) {
   const Pen& pen = e.pen();
   if (!pen.placed || pen.row != row || pen.col >= col || col - pen.col > kLongestResend) {
     return false;
@@ -186,7 +198,8 @@ bool ResendGap(Encoder& e, const LocalScreen& to, int row, int col) {
   uint8_t attr = pen.attr;
   for (int c = pen.col; c < col; ++c) {
     const Cell& cell = to.At(row, c);
-    if (!Writable(cell.ch)) return false;
+    // A changed cell left for later is not sent here.
+    if (!Writable(cell.ch) || !(from.At(row, c) == cell)) return false;
     resend += e.Colour(attr, cell.attr);
     resend += static_cast<char>(cell.ch);
     attr = cell.attr;
@@ -209,6 +222,155 @@ int RunLength(const LocalScreen& from, const LocalScreen& to, int row, int col) 
   return changed;
 }
 
+// A few changed cells in a colour of their own, amid cells written in the pen's
+// colour (a cell's label in a box): sent later with the others of that colour,
+// which saves two colour changes for a skip and a move.
+struct Island {
+  int row, col, length;
+  uint8_t attr;
+};
+
+bool DeferIsland(const Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
+                 int col, std::vector<Island>& islands) {
+  const Pen& pen = e.pen();
+  const uint8_t attr = to.At(row, col).attr;
+  if (!pen.placed || pen.row != row || pen.col != col || attr == pen.attr) return false;
+  int length = 0;
+  while (col + length <= kScreenCols && length <= kLongestIsland) {
+    const Cell& cell = to.At(row, col + length);
+    if (cell.attr != attr || from.At(row, col + length) == cell || !Writable(cell.ch)) break;
+    ++length;
+  }
+  const int after = col + length;
+  if (length == 0 || length > kLongestIsland || after > kScreenCols) return false;
+  const Cell& next = to.At(row, after);
+  if (next.attr != pen.attr || from.At(row, after) == next) return false;
+  const size_t inline_ = e.Colour(pen.attr, attr).size() + e.Colour(attr, pen.attr).size();
+  if (inline_ <= kIslandSaving) return false;
+  islands.push_back({row, col, length, attr});
+  return true;
+}
+
+// The changes of one row, left to right, islands kept for later; or with a
+// `layer`, only its cells of that attribute. False when a cell of the row
+// cannot be written.
+bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
+               std::vector<Island>& islands, bool& wrote, int layer = -1) {
+  int col = 1;
+  while (col <= kScreenCols) {
+    const Cell& cell = to.At(row, col);
+    if (from.At(row, col) == cell || (layer >= 0 && cell.attr != layer)) {
+      ++col;
+      continue;
+    }
+    wrote = true;
+    if (row == kScreenRowsMax && col == kScreenCols) {
+      // Writing the screen's last cell would scroll the local screen at once:
+      // the cell is filled in place instead.
+      e.MoveTo(row, col);
+      if (e.codes() == ScreenCodes::kAvatar) {
+        e.Emit(Avatar(kAvatarFill) + static_cast<char>(cell.attr) + static_cast<char>(cell.ch) +
+               std::string(2, '\0'));
+      } else if (cell.ch == ' ') {
+        e.SetAttr(cell.attr);
+        e.Emit("\x1b[K");
+      } else {
+        return false;
+      }
+      ++col;
+      continue;
+    }
+    if (!Writable(cell.ch)) return false;
+    if (layer < 0 && DeferIsland(e, from, to, row, col, islands)) {
+      col += islands.back().length;
+      continue;
+    }
+    if (!ResendGap(e, from, to, row, col)) e.MoveTo(row, col);
+    e.SetAttr(cell.attr);
+    const int run = e.codes() == ScreenCodes::kAvatar ? RunLength(from, to, row, col) : 1;
+    if (run >= kShortestRepeat) {
+      e.Emit(std::string{static_cast<char>(kAvatarRepeat), static_cast<char>(cell.ch),
+                         static_cast<char>(run)});
+    } else {
+      e.Emit(std::string(1, static_cast<char>(cell.ch)));
+    }
+    const int written = run >= kShortestRepeat ? run : 1;
+    e.Advance(written);
+    col += written;
+  }
+  return true;
+}
+
+// The row drawn as it is, or after a clear to its end in the colour of a run of
+// blanks that reaches it or nearly (a prompt's line), whichever is shorter.
+// `working` is the caller's screen as the rows before left it.
+bool EncodeRowBest(Encoder& e, LocalScreen& working, const LocalScreen& to, int row,
+                   std::vector<Island>& islands, bool& wrote) {
+  Encoder best = e;
+  std::vector<Island> bestIslands = islands;
+  bool bestWrote = wrote;
+  if (!EncodeRow(best, working, to, row, bestIslands, bestWrote)) return false;
+  // A colour at a time, as a picture's layers: the pen's colour first.
+  {
+    std::vector<uint8_t> layers;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& cell = to.At(row, col);
+      if (working.At(row, col) == cell) continue;
+      if (std::find(layers.begin(), layers.end(), cell.attr) == layers.end()) {
+        layers.push_back(cell.attr);
+      }
+    }
+    auto pen = std::find(layers.begin(), layers.end(), e.pen().attr);
+    if (pen != layers.end()) std::rotate(layers.begin(), pen, pen + 1);
+    if (layers.size() > 1) {
+      Encoder layered = e;
+      bool layeredWrote = wrote;
+      bool ok = true;
+      for (uint8_t attr : layers) {
+        ok = ok && EncodeRow(layered, working, to, row, islands, layeredWrote, attr);
+      }
+      if (ok && layered.out().size() < best.out().size()) {
+        best = std::move(layered);
+        bestIslands = islands;
+        bestWrote = layeredWrote;
+      }
+    }
+  }
+  int tried = 0;
+  for (int col = 1; col <= kScreenCols && tried < kEraseTrials; ++col) {
+    const Cell& cell = to.At(row, col);
+    if (cell.ch != ' ' || working.At(row, col) == cell) continue;
+    int run = 1;
+    while (col + run <= kScreenCols && to.At(row, col + run) == cell) ++run;
+    if (run < kShortestErase) continue;
+    ++tried;
+    std::array<Cell, kScreenCols + 1> saved;
+    for (int c = col; c <= kScreenCols; ++c) saved[c] = working.At(row, c);
+    working.WriteAt(row, col, std::string(kScreenCols - col + 1, ' '), cell.attr);
+    Encoder trial = e;
+    std::vector<Island> trialIslands = islands;
+    bool trialWrote = true;
+    trial.MoveTo(row, col);
+    trial.SetAttr(cell.attr);
+    trial.Emit(trial.codes() == ScreenCodes::kAnsi ? std::string("\x1b[K") : Avatar(kAvatarClearEol));
+    if (EncodeRow(trial, working, to, row, trialIslands, trialWrote) &&
+        trial.out().size() < best.out().size()) {
+      best = std::move(trial);
+      bestIslands = std::move(trialIslands);
+      bestWrote = trialWrote;
+      break;
+    }
+    for (int c = col; c <= kScreenCols; ++c) {
+      working.WriteAt(row, c, std::string(1, static_cast<char>(saved[c].ch)), saved[c].attr);
+    }
+    col += run - 1;
+  }
+  e = std::move(best);
+  islands = std::move(bestIslands);
+  wrote = bestWrote;
+  return true;
+}
+
 }  // namespace
 
 std::string ClearCode(ScreenCodes codes) {
@@ -227,45 +389,22 @@ std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScr
   start.attr = from.Attr();
   Encoder e(codes, from.WinBottom(), start);
   bool wrote = false;
+  std::vector<Island> islands;
+  LocalScreen working = from;
   for (int row = 1; row <= kScreenRowsMax; ++row) {
-    int col = 1;
-    while (col <= kScreenCols) {
-      const Cell& cell = to.At(row, col);
-      if (from.At(row, col) == cell) {
-        ++col;
-        continue;
-      }
-      wrote = true;
-      if (row == kScreenRowsMax && col == kScreenCols) {
-        // Writing the screen's last cell would scroll the local screen at once:
-        // the cell is filled in place instead.
-        e.MoveTo(row, col);
-        if (codes == ScreenCodes::kAvatar) {
-          e.Emit(Avatar(kAvatarFill) + static_cast<char>(cell.attr) + static_cast<char>(cell.ch) +
-                 std::string(2, '\0'));
-        } else if (cell.ch == ' ') {
-          e.SetAttr(cell.attr);
-          e.Emit("\x1b[K");
-        } else {
-          return std::nullopt;
-        }
-        ++col;
-        continue;
-      }
-      if (!Writable(cell.ch)) return std::nullopt;
-      if (!ResendGap(e, to, row, col)) e.MoveTo(row, col);
-      e.SetAttr(cell.attr);
-      const int run = codes == ScreenCodes::kAvatar ? RunLength(from, to, row, col) : 1;
-      if (run >= kShortestRepeat) {
-        e.Emit(std::string{static_cast<char>(kAvatarRepeat), static_cast<char>(cell.ch),
-                           static_cast<char>(run)});
-      } else {
-        e.Emit(std::string(1, static_cast<char>(cell.ch)));
-      }
-      const int written = run >= kShortestRepeat ? run : 1;
-      e.Advance(written);
-      col += written;
+    if (!EncodeRowBest(e, working, to, row, islands, wrote)) return std::nullopt;
+  }
+  // The islands, a colour at a time, in the order met.
+  std::stable_sort(islands.begin(), islands.end(),
+                   [](const Island& a, const Island& b) { return a.attr < b.attr; });
+  for (const Island& island : islands) {
+    e.MoveTo(island.row, island.col);
+    e.SetAttr(island.attr);
+    std::string text;
+    for (int c = island.col; c < island.col + island.length; ++c) {
+      text.push_back(static_cast<char>(to.At(island.row, c).ch));
     }
+    e.Sent(text, island.attr, island.length);
   }
   const bool cursorStays = !wrote && from.Row() == to.Row() && from.Col() == to.Col();
   if (!cursorStays) e.MoveTo(to.Row(), to.Col());

@@ -256,7 +256,7 @@ TEST_F(GameScreenTest, ByteBudgetsAndGolden) {
   r.lastMove = game::Field("Bartholomew Quincy-S moved 58 to 49", 50);
   std::string full = Draw(r, board, false, 14);
   std::string redraw = Draw(r, board, true, 14);
-  EXPECT_LE(full.size(), 4000u);
+  EXPECT_LE(full.size(), 3600u);
   EXPECT_LE(redraw.size(), 1600u);
 
   board = {};

@@ -101,7 +101,9 @@ TEST_P(RedrawTest, SendsTheChangesOrTheDrawingWhereTheScreenIsNotKnown) {
   {
     Redraw redraw(door);
     door.PrintText(kRedrawChange);
-    if (c.graphics != 0) EXPECT_EQ(world.port->output, "");
+    if (c.graphics != 0) {
+      EXPECT_EQ(world.port->output, "");
+    }
   }
   EXPECT_EQ(Sent(), c.expected.empty() ? kRedrawChange : c.expected);
   if (c.graphics == 0) return;

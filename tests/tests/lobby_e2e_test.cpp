@@ -338,6 +338,25 @@ TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
   EXPECT_TRUE(ann.Got("Sorry, it's not your turn."));
 }
 
+// The screen a redraw of the changes leaves after a move is, cell for cell, the
+// screen the caller's own R (clear and draw everything) gives.
+TEST_F(LobbyE2e, ChangesSentAfterAMoveLeaveWhatRDraws) {
+  WriteGames(TwoPlayer({}));
+  Node ann(dir_, 1);
+  ann.ToMenu();
+  ann.Send("T1\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("T1\r3\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Process().Pump(Millis(500));  // the re-read that redraws the board
+  const std::string changed = ann.Process().Screen().Dump(1, 23);
+  EXPECT_NE(changed.find("Ann Smith moved 1 to 3"), std::string::npos);
+  ann.Send("R");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Process().Pump(Millis(500));
+  EXPECT_EQ(ann.Process().Screen().Dump(1, 23), changed);
+}
+
 }  // namespace
 
 // The sysop's F1 and F2 end the call at once, also while the caller is typing a

@@ -117,7 +117,9 @@ int main() {
     std::fprintf(stderr, "orbinet: %s\n", e.what());
     return 1;
   }
-  // The message stays on the screen, and goes to standard error for the record.
+  // The message stays on the screen (painted now: Shutdown paints nothing more),
+  // and goes to standard error for the record.
+  door.ReleaseTimeSlice();
   door.Shutdown();
   for (const std::string& line : failure) {
     std::fprintf(stderr, "orbinet: %s\n", doorkit::Cp437ToUtf8(line).c_str());

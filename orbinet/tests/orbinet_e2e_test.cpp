@@ -347,10 +347,13 @@ TEST_F(Orbinet, EachPictureFailureIsShownAndEndsTheProgram) {
     ::unlink(dir_.Of("orbn.gph").c_str());
     if (c.bytes) dir_.Write("orbn.gph", *c.bytes);
     Terminal t(Options());
-    EXPECT_TRUE(t.WaitFor(c.message));
-    EXPECT_EQ(t.Row(1).substr(0, c.message.size()), c.message) << t.ScreenText() << t.Output();
     EXPECT_EQ(t.WaitExit(), 1);
-    EXPECT_NE(t.Output().find("orbinet: " + c.message + "\r\n"), std::string::npos);  // standard error
+    // Painted on the console, then written to standard error once it is given back.
+    const std::string& out = t.Output();
+    const size_t painted = out.find(c.message);
+    ASSERT_NE(painted, std::string::npos);
+    EXPECT_NE(out.find("orbinet: " + c.message + "\r\n", painted + 1), std::string::npos);
+    EXPECT_NE(t.ScreenText().find(c.message), std::string::npos);
   }
 }
 

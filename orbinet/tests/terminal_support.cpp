@@ -160,7 +160,17 @@ bool Terminal::WaitFor(std::string_view text, Millis timeout) {
   const auto end = Clock::now() + timeout;
   for (;;) {
     for (int r = 1; r <= 25; ++r) {
-      if (screen_.RowText(r).find(text) != std::string::npos) return true;
+      if (screen_.RowText(r).find(text) != std::string::npos) {
+        // The console paints a screen in pieces; what follows the text arrives
+        // before the program falls quiet waiting for a key.
+        const auto quietEnd = Clock::now() + Millis(2000);
+        size_t seen = output_.size();
+        do {
+          seen = output_.size();
+          if (!ReadSome(Millis(80))) break;
+        } while (output_.size() != seen && Clock::now() < quietEnd);
+        return true;
+      }
     }
     if (Clock::now() >= end || !ReadSome(Millis(20))) return false;
   }

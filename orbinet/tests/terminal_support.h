@@ -40,7 +40,8 @@ class Terminal {
   void Type(std::string_view keys);
   // Each line typed and ended with Enter, waiting for the program to take each.
   void TypeLines(const std::vector<std::string>& lines);
-  // Reads until the screen shows `text` anywhere; false after `timeout`.
+  // Reads until the screen shows `text` anywhere and the program falls quiet;
+  // false after `timeout`.
   bool WaitFor(std::string_view text, Millis timeout = kWait);
   // Reads until the raw output from `from` on holds `bytes`.
   bool WaitForOutput(std::string_view bytes, size_t from = 0, Millis timeout = kWait);

@@ -53,7 +53,7 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
   // Linux has no FOSSIL driver: a caller's line is always driven directly.
   if (!s.local && portMode == 0) portMode = 1;
 
-  s.port = s.platform.makePort ? s.platform.makePort(s.portNumber) : nullptr;
+  s.port = s.platform.makePort ? s.platform.makePort(s.portNumber, s.callerLine) : nullptr;
   if (!s.local && s.port) {
     s.port->Open(handshake);
     s.portOpened = true;
@@ -96,6 +96,8 @@ const std::string& Door::Message(int index) const {
   static const std::string kNone;
   return index >= 1 && index <= 37 ? s_->msgs[index] : kNone;
 }
+
+void Door::SetCallerLine(const CallerLine& line) { s_->callerLine = line; }
 
 int Door::GraphicsMode() const { return s_->graphics; }
 bool Door::Local() const { return s_->local; }

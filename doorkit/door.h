@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/clock.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/port.h"
@@ -29,8 +30,9 @@ struct DoorExit {
 // Where the kit meets the world. Tests hand in fakes.
 struct Platform {
   Clock* clock = nullptr;
-  // Called once by InitDoor with the port number (0 = local).
-  std::function<std::unique_ptr<Port>(int portNumber)> makePort;
+  // Called once by InitDoor with the port number (0 = local) and the line that
+  // start-up chose for the caller (SetCallerLine).
+  std::function<std::unique_ptr<Port>(int portNumber, const CallerLine& line)> makePort;
   // Called once by InitDoor, after the port is made.
   std::function<std::unique_ptr<LocalConsole>(bool callerOnStdio)> makeConsole;
   // Runs the sysop's command interpreter on the local console and waits for it
@@ -58,6 +60,8 @@ class Door {
   const std::string& Message(int index) const;
   int GraphicsMode() const;
   bool Local() const;
+  // Before InitDoor: the line InitDoor asks the platform for.
+  void SetCallerLine(const CallerLine& line);
   // Before InitDoor: the local console used for start-up errors.
   void ShowStartupError(std::string_view line);
 

@@ -42,6 +42,7 @@ struct Door::State {
   Clock* clock;
   KitMessages msgs{};
   KitOptions opts{};
+  CallerLine callerLine;
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
   LocalScreen screen;

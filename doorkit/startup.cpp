@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "doorkit/caller_options.h"
+#include "doorkit/door32.h"
 #include "doorkit/fexist.h"
 #include "doorkit/startup.h"
 
@@ -133,7 +135,13 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
 
   const std::string usage =
       std::string("Usage: ") + ProgramName(program) + " <configuration file name or path>";
-  const std::string configName = Trim(commandTail);
+  DoorOptions options;
+  std::string rest, optionError;
+  if (!SplitDoorCommandTail(commandTail, options, rest, optionError) ||
+      !AddEnvironmentOptions(options, nullptr, optionError)) {
+    StartupFailure(door, optionError + " " + usage);
+  }
+  const std::string configName = Trim(rest);
   if (configName.empty()) {
     StartupFailure(door, "No configuration file named. " + usage);
   }
@@ -157,7 +165,7 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
     std::string bytes;
     if (FEXIST(path)) {
       caller.dropType = DecideDropType(config.dropFilePath);
-      if (caller.dropType >= 1 && caller.dropType <= 8 && ReadFileBytes(path, bytes)) {
+      if (caller.dropType >= 1 && caller.dropType <= kDoor32Type && ReadFileBytes(path, bytes)) {
         std::string error;
         std::optional<CallerInfo> read = ReadDropFile(caller.dropType, bytes, &error);
         if (!read) StartupFailure(door, "ERROR: " + path + ": " + error + ".");
@@ -176,6 +184,7 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   }
 
   caller.userName = ProperCase(caller.userName);
+  door.SetCallerLine(ChooseCallerLine(caller, options, nullptr));
 
   // The F1/F2 traps live in the kit and are armed from InitDoor on.
   int portMode = 0;

@@ -127,7 +127,8 @@ void Door::SetColor(int fg, int bg) {
 
 void Door::ClearScreen() {
   if (s_->graphics == 1) {
-    PrintText("\x1b[0m\x1b[2J");
+    // Terminals of the xterm kind leave the cursor where it was on a clear.
+    PrintText("\x1b[0m\x1b[2J\x1b[H");
   } else {
     PrintText(std::string(1, kFormFeed));
   }

@@ -72,6 +72,13 @@ MenuEntry ViewScores(Session& s) {
     TypeFile(d, s.scorePaths.oneAns);
     d.WaitKey();
   }
+  // The score screens are written at the first win: until then the caller is
+  // told so, rather than seeing the menu flash back.
+  if (!Exists(s.scorePaths.oneAns) && !Exists(s.scorePaths.twoAns)) {
+    WriteCentred(d, 11, 14, 0, "No game has been won yet.");
+    WriteCentred(d, 22, 11, 0, "Press Enter");
+    d.WaitKey();
+  }
   for (const std::string* path : {&s.scorePaths.twoAns, &s.zeldrikScreenPath}) {
     if (!Exists(*path)) continue;
     TypeFile(d, *path);

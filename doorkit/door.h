@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/port.h"
 #include "doorkit/terminal/local_screen.h"

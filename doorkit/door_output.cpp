@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
-#include "doorkit/fexist.h"
 
 namespace doorkit {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 #include "game/node_messages.h"
 
 namespace game {

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
-#include "doorkit/fexist.h"
 #include "game/node_messages.h"
 #include "lobby/numbers.h"
 #include "lobby/session.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
 #include "lobby/session.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 #include "maint/maint.h"
 
 int main(int argc, char** argv) {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "game/byte_codec.h"
+
 namespace game {
 
 namespace {
@@ -41,18 +43,6 @@ std::array<CellPosition, kCellCount + 1> BuildPositions() {
 }
 
 bool IsCell(int n) { return n >= 1 && n <= kCellCount; }
-
-int16_t ReadI16(std::string_view bytes, size_t offset) {
-  const auto lo = static_cast<uint8_t>(bytes[offset]);
-  const auto hi = static_cast<uint8_t>(bytes[offset + 1]);
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
-
-void AppendI16(std::string& out, int v) {
-  const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
 
 bool Lists(const std::array<int16_t, 6>& near, int cell) {
   return std::find(near.begin(), near.end(), cell) != near.end();
@@ -98,8 +88,11 @@ std::string GenerateNeighbourFile() {
     }
     near.resize(6, 0);
     far.resize(12, 0);
-    for (int v : near) AppendI16(out, v);
-    for (int v : far) AppendI16(out, v);
+    ByteWriter w;
+    for (int v : near) w.I16(static_cast<int16_t>(v));
+    for (int v : far) w.I16(static_cast<int16_t>(v));
+    const auto record = w.Finish<kNeighbourRecordSize>();
+    out.append(record.begin(), record.end());
   }
   return out;
 }
@@ -116,9 +109,10 @@ std::optional<NeighbourTable> NeighbourTable::Parse(std::string_view bytes, std:
   NeighbourTable table;
   for (int n = 1; n <= kCellCount; ++n) {
     const size_t base = size_t(n - 1) * kNeighbourRecordSize;
+    ByteReader in({reinterpret_cast<const uint8_t*>(bytes.data()) + base, kNeighbourRecordSize});
     NeighbourRecord& rec = table.records_[n];
     for (size_t i = 0; i < 18; ++i) {
-      const int16_t v = ReadI16(bytes, base + 2 * i);
+      const int16_t v = in.I16();
       if (v < 0 || v > kCellCount) {
         return fail("cell " + std::to_string(n) + " names " + std::to_string(v));
       }

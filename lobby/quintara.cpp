@@ -12,6 +12,7 @@
 #include "game/shared_file.h"
 #include "lobby/session.h"
 #include "screens/fixed_screens.h"
+#include "screens/who_dialogues.h"
 
 namespace lobby {
 
@@ -152,10 +153,10 @@ MenuEntry CommandLoop(Session& s) {
       case 'C': case 'c': return CreateGame(s);
       case 'V': case 'v': return ViewScores(s);
       case 'S': case 's':
-        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         return MenuEntry::kStatistics;
       case 'W': case 'w':
-        game::WhoCommand(d, s.who);
+        screens::WhoCommand(d, s.who);
         return MenuEntry::kStatistics;
       case 'I': case 'i': return Instructions(s);
       case 'Q': case 'q': QuitToBbs(s);

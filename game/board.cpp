@@ -292,4 +292,57 @@ bool Rules::ValidTarget(const BoardArray& board, int cell) {
   return IsCell(cell) && (board[cell] == kNearMark || board[cell] == kFarMark);
 }
 
+// --- moves ----------------------------------------------------------------------
+
+namespace {
+
+// True when `cell` is one of the non-zero entries of `list`.
+template <size_t N>
+bool Holds(const std::array<int16_t, N>& list, int cell) {
+  return cell != 0 && std::find(list.begin(), list.end(), cell) != list.end();
+}
+
+}  // namespace
+
+MoveKind KindOf(const Move& m) {
+  return CellDistance(m.from, m.to) == 2 ? MoveKind::kJump : MoveKind::kClone;
+}
+
+std::vector<Move> LegalMoves(const NeighbourTable& table, const BoardArray& board, int player) {
+  std::vector<Move> moves;
+  for (int from = 1; from <= kCellCount; ++from) {
+    if (board[from] != player) continue;
+    const NeighbourRecord& rec = table.Of(from);
+    // An entry whose distance disagrees with its list (a damaged file) is no move:
+    // the kind of a move must not depend on which list named it.
+    auto add = [&](int16_t to, int distance) {
+      if (to != 0 && board[to] == kEmpty && CellDistance(from, to) == distance) {
+        moves.push_back({from, to});
+      }
+    };
+    for (int16_t e : rec.near) add(e, 1);
+    for (int16_t e : rec.far) add(e, 2);
+  }
+  return moves;
+}
+
+void PlayMove(const NeighbourTable& table, BoardArray& board, const Move& m, int player) {
+  const int distance = CellDistance(m.from, m.to);
+  const bool listed = IsCell(m.from) && (distance == 1   ? Holds(table.Of(m.from).near, m.to)
+                                         : distance == 2 ? Holds(table.Of(m.from).far, m.to)
+                                                         : false);
+  const int16_t target = listed ? board[m.to] : kEmpty;
+  const bool open = target == kEmpty || target == kNearMark || target == kFarMark;
+  if (player < 1 || player > 3 || !listed || board[m.from] != player || !open) {
+    throw std::invalid_argument("not a legal move of player " + std::to_string(player) + ": " +
+                                std::to_string(m.from) + " to " + std::to_string(m.to));
+  }
+  Rules::ClearTargets(board);
+  if (distance == 2) board[m.from] = kEmpty;
+  board[m.to] = static_cast<int16_t>(player);
+  for (int16_t e : table.Of(m.to).near) {
+    if (e != 0 && board[e] >= 1 && board[e] <= 3) board[e] = static_cast<int16_t>(player);
+  }
+}
+
 }  // namespace game

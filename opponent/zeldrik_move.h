@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 #include "game/board.h"
 
 namespace opponent {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 #include "game/shared_file.h"
 
 namespace opponent {

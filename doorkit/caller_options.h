@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "doorkit/platform/caller_line.h"
-#include "doorkit/platform/command_line.h"
+#include "doorkit/base/command_line.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {

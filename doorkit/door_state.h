@@ -56,6 +56,10 @@ struct Door::State {
   int screenRows = 23;
   int idleTimeout = 300;
 
+  // The status line is drawn when it is switched on and the door's rows leave
+  // room for it below.
+  bool StatusLineShown() const { return opts[Opt::kStatusLine] == 1 && screenRows <= 24; }
+
   // Time left: ticks are BIOS ticks, the day offset grows at each midnight.
   int32_t clockStart = 0;
   int32_t dayOffset = 0;

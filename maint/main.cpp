@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "doorkit/fexist.h"
-#include "doorkit/platform/command_line.h"
+#include "doorkit/base/command_line.h"
+#include "doorkit/base/fexist.h"
 #include "maint/maint.h"
 
 namespace {

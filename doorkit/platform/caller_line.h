@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 #include "doorkit/platform/port.h"
 
 namespace doorkit {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 #include "doorkit/platform/port.h"
 
 namespace doorkit {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/clock.h"
 #include "doorkit/door.h"
-#include "doorkit/platform/clock.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/port.h"
 

@@ -164,8 +164,8 @@ TEST_F(Door32StartTest, EachPackagesDoor32GivesTheRightLine) {
     }
     EXPECT_EQ(world.portNumberAsked, k.port);
     EXPECT_EQ(door.Local(), k.port == 0);
-    EXPECT_EQ(door.Message(30), "Zaphod");
-    EXPECT_EQ(door.Message(35), "42");
+    EXPECT_EQ(door.Message(Msg::kUserName), "Zaphod");
+    EXPECT_EQ(door.Message(Msg::kMinutesText), "42");
     EXPECT_EQ(door.GraphicsMode(), 1);
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "doorkit/platform/caller_line.h"
-#include "doorkit/platform/command_line.h"
+#include "doorkit/base/command_line.h"
 #include "doorkit/platform/ports.h"
 #include "doorkit/platform/telnet_port.h"
 #include "doorkit/platform/utf8_port.h"

@@ -1,4 +1,4 @@
-#include "doorkit/platform/command_line.h"
+#include "doorkit/base/command_line.h"
 
 #include <string>
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "tests/tests/bbs_support.h"
-#include "tests/tests/pty_support.h"
+#include "tests/e2e/bbs_support.h"
+#include "tests/e2e/pty_support.h"
 
 namespace e2e {
 namespace {

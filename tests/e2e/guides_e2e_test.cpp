@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/tests/bbs_support.h"
-#include "tests/tests/pty_support.h"
+#include "tests/e2e/bbs_support.h"
+#include "tests/e2e/pty_support.h"
 
 namespace e2e {
 namespace {

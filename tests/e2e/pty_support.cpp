@@ -1,4 +1,4 @@
-#include "tests/tests/pty_support.h"
+#include "tests/e2e/pty_support.h"
 
 #include "doorkit/platform/console.h"
 

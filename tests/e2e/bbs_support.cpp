@@ -1,4 +1,4 @@
-#include "tests/tests/bbs_support.h"
+#include "tests/e2e/bbs_support.h"
 
 #include <gtest/gtest.h>
 

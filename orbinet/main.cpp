@@ -88,11 +88,11 @@ int main() {
   doorkit::Door door(platform);
   // Local mode on all 25 rows: no status line, and no caller whose time runs out.
   doorkit::KitMessages messages = doorkit::DefaultKitMessages(doorkit::LocalModeCaller());
-  messages[35] = "32767";
+  messages[doorkit::Msg::kMinutesText] = "32767";
   doorkit::KitOptions options = doorkit::DefaultKitOptions();
-  options[3] = 32767;  // inactivity: some nine hours
-  options[6] = 25;
-  options[13] = 0;     // no two-minute warning
+  options[doorkit::Opt::kIdleSeconds] = 32767;  // inactivity: some nine hours
+  options[doorkit::Opt::kScreenRows] = 25;
+  options[doorkit::Opt::kWarningSeconds] = 0;  // no two-minute warning
   int portMode = 0;
   door.InitDoor(messages, options, portMode, 0, 0);
   if (console == nullptr || console->Headless()) {

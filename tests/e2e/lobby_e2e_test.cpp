@@ -10,7 +10,7 @@
 
 #include "game/board.h"
 #include "game/game_record.h"
-#include "tests/tests/pty_support.h"
+#include "tests/e2e/pty_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The BIOS tick counter and DOS date, derived from the machine's local time.
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 
 #include <poll.h>
 #include <time.h>

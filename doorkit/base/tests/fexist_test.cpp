@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 
 namespace doorkit {
 namespace {
@@ -69,7 +69,7 @@ TEST(ProgramDir, IsTheDirectoryOfTheRunningProgram) {
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '/');
   EXPECT_EQ(dir.front(), '/');
-  EXPECT_TRUE(FEXIST(dir + "doorkit_platform_tests"));
+  EXPECT_TRUE(FEXIST(dir + "doorkit_base_tests"));
 }
 
 }  // namespace

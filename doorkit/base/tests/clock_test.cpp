@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/fexist.h"
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/base/fexist.h"
 #include "doorkit/testing/fakes.h"
 
 namespace doorkit {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
 
 namespace doorkit {
 

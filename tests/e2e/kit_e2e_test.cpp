@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/tests/pty_support.h"
+#include "tests/e2e/pty_support.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/tests/pty_support.h"
+#include "tests/e2e/pty_support.h"
 
 #include "doorkit/platform/console.h"
 
@@ -177,6 +177,11 @@ std::pair<int, pid_t> SpawnOnPty(const SpawnOptions& o) {
 
   std::vector<std::pair<std::string, std::string>> vars = o.env;
   vars.insert(vars.begin(), {"TERM", o.term});
+  // A test's terminal answers no charset question: the door is told code page 437
+  // unless the test asks otherwise, so it does not wait for an answer.
+  bool charset = false;
+  for (const auto& [k, v] : o.env) charset = charset || k == "QUINTARA_CHARSET";
+  if (!charset) vars.push_back({"QUINTARA_CHARSET", "cp437"});
   bool preload = false;
   for (const auto& [k, v] : o.env) preload = preload || k == "LD_PRELOAD";
   // A sanitizer runtime must come first among libraries; a preloaded clock is

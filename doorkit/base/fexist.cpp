@@ -1,5 +1,5 @@
 // Program directory, file existence, tick delays and DOS-style name lookup.
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -9,16 +9,90 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/port.h"
 #include "doorkit/terminal/local_screen.h"
 
 namespace doorkit {
 
-// Entries 1-37 / 1-20; index 0 unused so the numbers read as in the tables.
-using KitMessages = std::array<std::string, 38>;
-using KitOptions = std::array<int16_t, 21>;
+// The entries of the kit's message table, by their table numbers.
+enum class Msg : int {
+  kChatEntered = 1,
+  kChatEndHint = 2,
+  kChatHello = 3,
+  kChat4 = 4,
+  kChat5 = 5,
+  kChatEnded = 6,
+  kIdleWarning = 7,
+  kIdleHangUp = 8,
+  kError = 9,
+  kStopOrPause = 10,
+  kPauseOnly = 11,
+  kPauseKey = 12,
+  kStopKey = 13,
+  kHangingUp = 14,
+  kNoCarrier = 15,
+  kFileNotFound = 16,
+  kReturningToBbs = 17,
+  kExceededField = 18,
+  kTimeExceeded = 19,
+  kMorePrompt = 20,
+  kYesKey = 21,
+  kNoKey = 22,
+  kMoreErase = 23,
+  kStatusText = 24,
+  kPausedField = 25,
+  kShellNotice = 26,
+  kShellLocal = 27,
+  kShellReturned = 28,
+  kTimeWarning = 29,
+  kUserName = 30,
+  kLocation = 31,
+  kBaudText = 32,
+  kPortText = 33,
+  kGraphicsText = 34,
+  kMinutesText = 35,
+  kLocalMode = 36,
+  kMinutesSuffix = 37,
+};
+// The entries of the kit's option table, by their table numbers.
+enum class Opt : int {
+  kHangUpTicks = 1,
+  kShowFilePauseSeconds = 2,
+  kIdleSeconds = 3,
+  kNoCarrierTicks = 4,
+  kFileNotFoundTicks = 5,
+  kScreenRows = 6,
+  kWatchCarrier = 7,
+  kStatusColour = 8,
+  kClockRunning = 9,
+  kUnused10 = 10,
+  kShellCursorRow = 11,
+  kSysopExitKeys = 12,
+  kWarningSeconds = 13,
+  kSysopTimeKeys = 14,
+  kShellDone = 15,
+  kNoChat = 16,
+  kStatusLine = 17,
+  kSpeedColumn = 18,
+  kAvatarLocal = 19,
+  kReleaseSlices = 20,
+};
+
+// A kit table indexed by its entry names; index 0 unused so the numbers are the
+// tables' own.
+template <class Entry, class T, size_t N>
+struct KitTable : std::array<T, N + 1> {
+  static constexpr int kLast = static_cast<int>(N);
+  T& operator[](Entry e) { return std::array<T, N + 1>::operator[](static_cast<size_t>(e)); }
+  const T& operator[](Entry e) const {
+    return std::array<T, N + 1>::operator[](static_cast<size_t>(e));
+  }
+};
+using KitMessages = KitTable<Msg, std::string, 37>;
+using KitOptions = KitTable<Opt, int16_t, 20>;
 
 // Thrown by ExitDoor; only main catches it, after the port is closed and the
 // console restored, and returns `code`.
@@ -29,8 +103,9 @@ struct DoorExit {
 // Where the kit meets the world. Tests hand in fakes.
 struct Platform {
   Clock* clock = nullptr;
-  // Called once by InitDoor with the port number (0 = local).
-  std::function<std::unique_ptr<Port>(int portNumber)> makePort;
+  // Called once by InitDoor with the port number (0 = local) and the line that
+  // start-up chose for the caller (SetCallerLine).
+  std::function<std::unique_ptr<Port>(int portNumber, const CallerLine& line)> makePort;
   // Called once by InitDoor, after the port is made.
   std::function<std::unique_ptr<LocalConsole>(bool callerOnStdio)> makeConsole;
   // Runs the sysop's command interpreter on the local console and waits for it
@@ -52,12 +127,14 @@ class Door {
   // portMode in: 0 FOSSIL when present else UART, 1 UART; out: -1 when local.
   void InitDoor(const KitMessages& messages, const KitOptions& options,
                 int& portMode, int handshake, int irq);
-  void SetOption(int index, int16_t value);
-  void SetMessage(int index, std::string text);
-  int16_t Option(int index) const;
-  const std::string& Message(int index) const;
+  void SetOption(Opt index, int16_t value);
+  void SetMessage(Msg index, std::string text);
+  int16_t Option(Opt index) const;
+  const std::string& Message(Msg index) const;
   int GraphicsMode() const;
   bool Local() const;
+  // Before InitDoor: the line InitDoor asks the platform for.
+  void SetCallerLine(const CallerLine& line);
   // Before InitDoor: the local console used for start-up errors.
   void ShowStartupError(std::string_view line);
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
-#include "doorkit/fexist.h"
 #include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
@@ -171,7 +171,8 @@ void Door::SetColor(int fg, int bg) {
 void Door::ClearScreen() {
   State& s = *s_;
   if (s.graphics == 1) {
-    PrintText("\x1b[0m\x1b[2J");
+    // Terminals of the xterm kind leave the cursor where it was on a clear.
+    PrintText("\x1b[0m\x1b[2J\x1b[H");
   } else {
     PrintText(std::string(1, kFormFeed));
   }
@@ -216,21 +217,21 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
   std::vector<std::string> lines;
   if (FEXIST(actual)) lines = ReadTextLines(actual, ok);
   if (!ok) {
-    PrintLine(s.msgs[16]);
-    WaitTicks(s.opts[5], false);
+    PrintLine(s.msgs[Msg::kFileNotFound]);
+    WaitTicks(s.opts[Opt::kFileNotFoundTicks], false);
     return;
   }
-  PrintLine(pauseFlag == 1 ? s.msgs[11] : s.msgs[10]);
-  const char yes = s.msgs[21].empty() ? 'Y' : Upper(s.msgs[21][0]);
-  const char no = s.msgs[22].empty() ? 'N' : Upper(s.msgs[22][0]);
-  const char pauseKey = s.msgs[12].empty() ? 'P' : Upper(s.msgs[12][0]);
-  const char stopKey = s.msgs[13].empty() ? 'S' : Upper(s.msgs[13][0]);
+  PrintLine(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]);
+  const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
+  const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
+  const char pauseKey = s.msgs[Msg::kPauseKey].empty() ? 'P' : Upper(s.msgs[Msg::kPauseKey][0]);
+  const char stopKey = s.msgs[Msg::kStopKey].empty() ? 'S' : Upper(s.msgs[Msg::kStopKey][0]);
   int counter = 2;
   for (const std::string& line : lines) {
     ++counter;
-    if (counter == s.opts[6]) {
+    if (counter == s.opts[Opt::kScreenRows]) {
       counter = 1;
-      PrintText(s.msgs[20]);
+      PrintText(s.msgs[Msg::kMorePrompt]);
       char answer = 0;
       for (;;) {
         std::string key = WaitKey();
@@ -241,7 +242,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
         }
       }
       if (answer != '\r') PrintText(std::string(1, answer));
-      PrintText(s.msgs[23]);
+      PrintText(s.msgs[Msg::kMoreErase]);
       if (answer == no) return;
     }
     PrintLine(line);
@@ -253,7 +254,8 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
         // The pause lasts until a key or the longest pause; it counts against
         // the caller's time like any other.
         const int32_t start = s.clock->Ticks();
-        const int32_t most = static_cast<int32_t>(int64_t{s.opts[2]} * 182 / 10);
+        const int32_t most =
+            static_cast<int32_t>(int64_t{s.opts[Opt::kShowFilePauseSeconds]} * 182 / 10);
         while (!KeyWaiting()) {
           int32_t passed = (s.clock->Ticks() - start + kTicksPerDay) % kTicksPerDay;
           if (passed >= most) break;

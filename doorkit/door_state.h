@@ -52,6 +52,7 @@ struct Door::State {
   Clock* clock;
   KitMessages msgs{};
   KitOptions opts{};
+  CallerLine callerLine;
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
   // The caller's screen, all 25 rows of it.
@@ -74,6 +75,10 @@ struct Door::State {
   bool portOpened = false;
   int screenRows = 23;
   int idleTimeout = 300;
+
+  // The status line is drawn when it is switched on and the door's rows leave
+  // room for it below.
+  bool StatusLineShown() const { return opts[Opt::kStatusLine] == 1 && screenRows <= 24; }
 
   // Time left: ticks are BIOS ticks, the day offset grows at each midnight.
   int32_t clockStart = 0;

@@ -2,13 +2,14 @@
 #include <optional>
 #include <string>
 
+#include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
-#include "doorkit/fexist.h"
 #include "game/node_messages.h"
 #include "lobby/numbers.h"
 #include "lobby/session.h"
 #include "screens/bulletins.h"
 #include "screens/game_screen.h"
+#include "screens/who_dialogues.h"
 
 namespace lobby {
 
@@ -272,7 +273,7 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
         if (TakeTurn(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
         break;
       case 'W': case 'w':
-        game::WhoCommand(d, s.who);
+        screens::WhoCommand(d, s.who);
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;
@@ -283,7 +284,7 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
         WriteGamePrompt(d, g);
         break;
       case 'S': case 's':
-        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;

@@ -7,11 +7,12 @@
 #include <iterator>
 #include <vector>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
 #include "lobby/session.h"
 #include "screens/fixed_screens.h"
+#include "screens/who_dialogues.h"
 
 namespace lobby {
 
@@ -73,6 +74,13 @@ MenuEntry ViewScores(Session& s) {
   d.ClearScreen();
   if (Exists(s.scorePaths.oneAns)) {
     TypeFile(d, s.scorePaths.oneAns);
+    d.WaitKey();
+  }
+  // The score screens are written at the first win: until then the caller is
+  // told so, rather than seeing the menu flash back.
+  if (!Exists(s.scorePaths.oneAns) && !Exists(s.scorePaths.twoAns)) {
+    WriteCentred(d, 11, 14, 0, "No game has been won yet.");
+    WriteCentred(d, 22, 11, 0, "Press Enter");
     d.WaitKey();
   }
   for (const std::string* path : {&s.scorePaths.twoAns, &s.zeldrikScreenPath}) {
@@ -155,10 +163,10 @@ MenuEntry CommandLoop(Session& s) {
       case 'C': case 'c': return CreateGame(s);
       case 'V': case 'v': return ViewScores(s);
       case 'S': case 's':
-        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         return MenuEntry::kStatistics;
       case 'W': case 'w':
-        game::WhoCommand(d, s.who);
+        screens::WhoCommand(d, s.who);
         return MenuEntry::kStatistics;
       case 'I': case 'i': return Instructions(s);
       case 'Q': case 'q': QuitToBbs(s);

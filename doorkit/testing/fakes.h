@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/clock.h"
 #include "doorkit/door.h"
-#include "doorkit/platform/clock.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/port.h"
 
@@ -91,6 +91,7 @@ struct FakeWorld {
   FakeConsole* console = nullptr;  // valid after InitDoor
   int shellRuns = 0;
   int portNumberAsked = -1;
+  CallerLine lineAsked;  // the line start-up chose, as InitDoor asked for it
   // Pending objects, handed over by the factories.
   std::unique_ptr<FakePort> pendingPort;
   std::unique_ptr<FakeConsole> pendingConsole;

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"CenterTooLong", 1, 7,
                  [](Door& d) { d.PrintText(d.CenterText(std::string(79, 'x'))); },
                  std::string(79, 'x')},
-        CodeCase{"ClearAnsi", 1, 7, [](Door& d) { d.ClearScreen(); }, "\x1b[0m\x1b[2J"},
+        CodeCase{"ClearAnsi", 1, 7, [](Door& d) { d.ClearScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},
         CodeCase{"ClearAvatar", 2, 7, [](Door& d) { d.ClearScreen(); }, "\f"},
         CodeCase{"EraseAndBeep", 1, 7, [](Door& d) { d.EraseChars(2); d.Beep(); }, "\b \b\b \b\a"}),
     [](const auto& info) { return std::string(info.param.name); });

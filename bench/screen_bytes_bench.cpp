@@ -1,8 +1,10 @@
-// Bytes of the main menu, the full game screen and a kept-frame redraw, the
+// Bytes of the main menu, the full game screen and the redraws of a game, the
 // seconds each takes on a 2400 bps line (10 bits a byte), and the time to make
-// them.
+// them. Full screens are measured as after a clear (the caller's screen not
+// known), redraws from the screen the caller already has.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,7 +33,10 @@ struct BenchDoor {
   doorkit::Door door;
 };
 
-void MenuPrompt(doorkit::Door& door) {
+// The menu screen and its prompt, as the main menu draws them: one redraw.
+void MainMenu(doorkit::Door& door, const screens::MenuValues& values) {
+  doorkit::Redraw redraw(door);
+  screens::ShowMenuScreen(door, values);
   door.GotoXY(23, 1);
   door.SetColor(14, 0);
   door.PrintText(std::string(76, ' '));
@@ -39,31 +44,75 @@ void MenuPrompt(doorkit::Door& door) {
   door.PrintText("Your Command > ");
 }
 
-void MainMenu(doorkit::Door& door) {
-  screens::ShowMenuScreen(door, {15, 3, 12, 14, "  1  4  9", "  2  5", "  4"});
-  MenuPrompt(door);
-}
-
-// A game late in play: every cell owned, long names.
-struct LateGame {
-  LateGame() {
-    for (int n = 1; n <= game::kCellCount; ++n) board[n] = static_cast<int16_t>(1 + n % 3);
-    record.player1 = game::Field("Bartholomew Quincy-S", 20);
-    record.player2 = game::Field("Maximilian Ashworth", 20);
-    record.player3 = game::Field("Evangeline Fairweath", 20);
-    record.turnName = record.player2;
-    record.lastMove = game::Field("Bartholomew Quincy-S moved 58 to 49", 50);
-  }
+struct Game {
   game::GameRecord record;
   game::BoardArray board{};
 };
 
-// Draws a screen once per iteration and reports the bytes the caller received.
-template <typename Draw>
-void Measure(benchmark::State& state, Draw draw) {
+// A new two-player game.
+Game StartGame() {
+  Game g;
+  g.record = game::NewGame("Ann Smith", 2);
+  g.record.player2 = game::Field("Bob Jones", 20);
+  g.record.turnName = g.record.player1;
+  g.record.lastMove = game::Field("NONE", 50);
+  for (int n : {1, 50, 58}) g.board[n] = 1;
+  for (int n : {16, 24, 54}) g.board[n] = 2;
+  return g;
+}
+
+// Two players with about twenty pieces between them.
+Game MidGame() {
+  Game g = StartGame();
+  static constexpr int16_t kPattern[5] = {0, 1, 0, 2, 0};
+  for (int n = 1; n <= game::kCellCount; ++n) g.board[n] = kPattern[(n * 7) % 5];
+  g.record.lastMove = game::Field("Bob Jones moved 24 to 15", 50);
+  return g;
+}
+
+// Late in a three-player game: every cell owned, long names.
+Game LateGame() {
+  Game g;
+  for (int n = 1; n <= game::kCellCount; ++n) g.board[n] = static_cast<int16_t>(1 + n % 3);
+  g.record.player1 = game::Field("Bartholomew Quincy-S", 20);
+  g.record.player2 = game::Field("Maximilian Ashworth", 20);
+  g.record.player3 = game::Field("Evangeline Fairweath", 20);
+  g.record.turnName = g.record.player2;
+  g.record.lastMove = game::Field("Bartholomew Quincy-S moved 58 to 49", 50);
+  return g;
+}
+
+const game::NeighbourTable& Neighbours() {
+  static const game::NeighbourTable table =
+      *game::NeighbourTable::Parse(game::GenerateNeighbourFile(), nullptr);
+  return table;
+}
+
+// The first piece of the player to move that has an empty cell beside it.
+std::pair<int, int> FirstMove(const Game& g) {
+  for (int piece = 1; piece <= game::kCellCount; ++piece) {
+    if (g.board[piece] != 1) continue;
+    for (int16_t target : Neighbours().Of(piece).near) {
+      if (target >= 1 && target <= game::kCellCount && g.board[target] == 0) {
+        return {piece, target};
+      }
+    }
+  }
+  return {0, 0};
+}
+
+// Each iteration: `before` shown to the caller (after a clear), then `draw`,
+// whose bytes are counted.
+void Measure(benchmark::State& state, const std::function<void(doorkit::Door&)>& before,
+             const std::function<void(doorkit::Door&)>& draw) {
   BenchDoor b;
   size_t bytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    b.door.ForgetCallerScreen();
+    before(b.door);
+    b.world.port->TakeOutput();
+    state.ResumeTiming();
     draw(b.door);
     bytes = b.world.port->TakeOutput().size();
   }
@@ -71,29 +120,66 @@ void Measure(benchmark::State& state, Draw draw) {
   state.counters["secs_at_2400bps"] = static_cast<double>(bytes) * 10.0 / 2400.0;
 }
 
-void BM_MainMenu(benchmark::State& state) { Measure(state, MainMenu); }
-BENCHMARK(BM_MainMenu);
+void Nothing(doorkit::Door&) {}
+
+void BM_MainMenuEmptyLists(benchmark::State& state) {
+  Measure(state, Nothing, [](doorkit::Door& door) { MainMenu(door, {15, 0, 15, 14, "", "", ""}); });
+}
+BENCHMARK(BM_MainMenuEmptyLists);
 
 // The largest menu: a caller in 15 games, 15 waiting, his turn in 15.
 void BM_MainMenuFullLists(benchmark::State& state) {
   std::string list;
   for (int n = 86; n <= 100; ++n) list += "  " + std::to_string(n);
-  Measure(state, [&](doorkit::Door& door) {
-    screens::ShowMenuScreen(door, {15, 15, 0, 14, list, list, list});
-    MenuPrompt(door);
-  });
+  Measure(state, Nothing,
+          [&](doorkit::Door& door) { MainMenu(door, {15, 15, 0, 14, list, list, list}); });
 }
 BENCHMARK(BM_MainMenuFullLists);
 
-void BM_GameScreen(benchmark::State& state) {
-  const bool keepFrame = state.range(0) != 0;
-  LateGame g;
-  Measure(state, [&](doorkit::Door& door) {
-    screens::DrawBoard(door, 14, g.record, g.board, keepFrame);
+void FullGameScreen(benchmark::State& state, const Game& g) {
+  Measure(state, Nothing, [&](doorkit::Door& door) {
+    door.ForgetCallerScreen();
+    screens::DrawBoard(door, 14, g.record, g.board, false);
   });
 }
-// 0: the full game screen; 1: a redraw with the frame kept.
-BENCHMARK(BM_GameScreen)->ArgName("keepFrame")->Arg(0)->Arg(1);
+void BM_GameScreenStart(benchmark::State& state) { FullGameScreen(state, StartGame()); }
+void BM_GameScreenMid(benchmark::State& state) { FullGameScreen(state, MidGame()); }
+void BM_GameScreenLate(benchmark::State& state) { FullGameScreen(state, LateGame()); }
+BENCHMARK(BM_GameScreenStart);
+BENCHMARK(BM_GameScreenMid);
+BENCHMARK(BM_GameScreenLate);
+
+// The screen of a mid-game, then the board after the first player's move: the
+// clone, the cells it takes, the counts, the player to move and the last move.
+void BM_RedrawAfterMove(benchmark::State& state) {
+  const Game shown = MidGame();
+  Game moved = shown;
+  const game::Rules rules(Neighbours());
+  const auto [piece, target] = FirstMove(shown);
+  rules.ApplyMove(moved.board, moved.record, piece, target, 1, [&] {
+    moved.record.lastMove = game::Field("Ann Smith moved " + std::to_string(piece) + " to " +
+                                            std::to_string(target), 50);
+  });
+  rules.SettleMove(moved.board, moved.record, 1);
+  Measure(
+      state,
+      [&](doorkit::Door& door) { screens::DrawBoard(door, 14, shown.record, shown.board, false); },
+      [&](doorkit::Door& door) { screens::DrawBoard(door, 14, moved.record, moved.board, true); });
+}
+BENCHMARK(BM_RedrawAfterMove);
+
+// The same screen with the targets of the first player's piece marked.
+void BM_RedrawAfterMarkedPiece(benchmark::State& state) {
+  const Game shown = MidGame();
+  Game marked = shown;
+  const game::Rules rules(Neighbours());
+  rules.MarkTargets(marked.board, FirstMove(shown).first);
+  Measure(
+      state,
+      [&](doorkit::Door& door) { screens::DrawBoard(door, 14, shown.record, shown.board, false); },
+      [&](doorkit::Door& door) { screens::DrawBoard(door, 14, marked.record, marked.board, true); });
+}
+BENCHMARK(BM_RedrawAfterMarkedPiece);
 
 }  // namespace
 

@@ -47,24 +47,24 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
   s.msgs = messages;
   s.opts = options;
 
-  s.screenRows = std::max<int>(1, s.opts[6]);
+  s.screenRows = std::max<int>(1, s.opts[Opt::kScreenRows]);
   if (s.screenRows > 24) {
     s.screenRows = 25;
-    s.opts[17] = 0;
+    s.opts[Opt::kStatusLine] = 0;
   }
 
   s.screen.Reset(s.screenRows);
-  s.idleTimeout = s.opts[3];
-  s.portNumber = LeadingInt(s.msgs[33]);
-  s.graphics = LeadingInt(s.msgs[34]);
-  s.screen.SetAvatarLocal(s.opts[19] != 0);
+  s.idleTimeout = s.opts[Opt::kIdleSeconds];
+  s.portNumber = LeadingInt(s.msgs[Msg::kPortText]);
+  s.graphics = LeadingInt(s.msgs[Msg::kGraphicsText]);
+  s.screen.SetAvatarLocal(s.opts[Opt::kAvatarLocal] != 0);
 
   s.local = s.portNumber == 0;
   if (s.local) portMode = -1;
   // Linux has no FOSSIL driver: a caller's line is always driven directly.
   if (!s.local && portMode == 0) portMode = 1;
 
-  s.port = s.platform.makePort ? s.platform.makePort(s.portNumber) : nullptr;
+  s.port = s.platform.makePort ? s.platform.makePort(s.portNumber, s.callerLine) : nullptr;
   if (!s.local && s.port) {
     s.port->Open(handshake);
     s.portOpened = true;
@@ -81,7 +81,7 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
   s.clockStart = s.clock->Ticks();
   s.lastTicks = s.clockStart;
   s.dayOffset = 0;
-  int64_t limit = int64_t{LeadingInt(s.msgs[35])} * 1092 - 18;
+  int64_t limit = int64_t{LeadingInt(s.msgs[Msg::kMinutesText])} * 1092 - 18;
   s.timeLimit = static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2));
   s.twoMinuteWarned = false;
   ResetIdleTimer();
@@ -91,22 +91,31 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
   ClearScreen();
 }
 
-void Door::SetOption(int index, int16_t value) {
-  if (index >= 1 && index <= 20) s_->opts[index] = value;
+namespace {
+
+template <class Table, class Entry>
+bool InTable(Entry e) {
+  return static_cast<int>(e) >= 1 && static_cast<int>(e) <= Table::kLast;
 }
 
-void Door::SetMessage(int index, std::string text) {
-  if (index >= 1 && index <= 37) s_->msgs[index] = std::move(text);
+}  // namespace
+
+void Door::SetOption(Opt index, int16_t value) {
+  if (InTable<KitOptions>(index)) s_->opts[index] = value;
 }
 
-int16_t Door::Option(int index) const {
-  return index >= 1 && index <= 20 ? s_->opts[index] : 0;
+void Door::SetMessage(Msg index, std::string text) {
+  if (InTable<KitMessages>(index)) s_->msgs[index] = std::move(text);
 }
 
-const std::string& Door::Message(int index) const {
+int16_t Door::Option(Opt index) const { return InTable<KitOptions>(index) ? s_->opts[index] : 0; }
+
+const std::string& Door::Message(Msg index) const {
   static const std::string kNone;
-  return index >= 1 && index <= 37 ? s_->msgs[index] : kNone;
+  return InTable<KitMessages>(index) ? s_->msgs[index] : kNone;
 }
+
+void Door::SetCallerLine(const CallerLine& line) { s_->callerLine = line; }
 
 int Door::GraphicsMode() const { return s_->graphics; }
 bool Door::Local() const { return s_->local; }
@@ -126,6 +135,16 @@ void Door::ShowStartupError(std::string_view line) {
 }
 
 LocalScreen& Door::Screen() { return s_->screen; }
+
+CellBuffer Door::SysopView() const {
+  const State& s = *s_;
+  CellBuffer view = s.screen.Cells();
+  for (int row = 1; row <= kScreenRowsMax; ++row) {
+    if (!s.statusRows[row]) continue;
+    std::copy(&s.statusCells.At(row, 1), &s.statusCells.At(row, kScreenCols) + 1, &view.At(row, 1));
+  }
+  return view;
+}
 Clock& Door::TheClock() { return *s_->clock; }
 
 void Door::Shutdown() {
@@ -178,7 +197,7 @@ void Door::PaintNow() {
     ResumeAfterFailedExec();
   }
   if (!s.dirty) return;
-  s.console->Paint(s.screen.Cells());
+  s.console->Paint(SysopView());
   s.dirty = false;
   s.lastPaintMillis = MillisNow(*s.clock);
 }
@@ -195,6 +214,7 @@ void Door::MaybePaint() {
 
 void Door::ReleaseTimeSlice() {
   State& s = *s_;
+  FinishRedraw();
   PaintNow();
   std::array<int, 2> fds{};
   size_t n = 0;
@@ -222,6 +242,8 @@ void Door::WaitForActivity(int64_t maxMillis) {
     }
     // A step due this very moment is served by the next turn's UpdateStatus.
     wait = std::max<int64_t>(wait, 1);
+    // What a redraw drew so far goes to the caller before we sleep.
+    FinishRedraw();
     PaintNow();
     std::array<int, 4> fds{};
     size_t n = 0;
@@ -283,11 +305,11 @@ int64_t Door::SupervisionDueMillis() {
   State& s = *s_;
   if (!s.initialised || s.ending) return kMaxWaitMillis;
   int64_t due = MillisUntilSecondsLeftBelow(-1);
-  if (s.opts[13] > 0 && !s.twoMinuteWarned) {
-    due = std::min(due, MillisUntilSecondsLeftBelow(s.opts[13]));
+  if (s.opts[Opt::kWarningSeconds] > 0 && !s.twoMinuteWarned) {
+    due = std::min(due, MillisUntilSecondsLeftBelow(s.opts[Opt::kWarningSeconds]));
   }
   const int32_t left = SecondsLeft();
-  if (s.opts[17] == 1 && s.screenRows <= 24 && s.opts[9] == 1 && left >= 60) {
+  if (s.StatusLineShown() && s.opts[Opt::kClockRunning] == 1 && left >= 60) {
     due = std::min(due, MillisUntilSecondsLeftBelow(left / 60 * 60));
   }
   return due;
@@ -301,6 +323,7 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
   constexpr int kMaxStepMillis = 50;
   int64_t seen = 0;
   int32_t last = s.clock->Ticks();
+  FinishRedraw();
   PaintNow();
   while (seen < wanted) {
     PollConsole();

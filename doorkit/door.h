@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/platform/clock.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"
 #include "doorkit/platform/port.h"
@@ -17,9 +18,82 @@
 
 namespace doorkit {
 
-// Entries 1-37 / 1-20; index 0 unused so the numbers read as in the tables.
-using KitMessages = std::array<std::string, 38>;
-using KitOptions = std::array<int16_t, 21>;
+// The entries of the kit's message table, by their table numbers.
+enum class Msg : int {
+  kChatEntered = 1,
+  kChatEndHint = 2,
+  kChatHello = 3,
+  kChat4 = 4,
+  kChat5 = 5,
+  kChatEnded = 6,
+  kIdleWarning = 7,
+  kIdleHangUp = 8,
+  kError = 9,
+  kStopOrPause = 10,
+  kPauseOnly = 11,
+  kPauseKey = 12,
+  kStopKey = 13,
+  kHangingUp = 14,
+  kNoCarrier = 15,
+  kFileNotFound = 16,
+  kReturningToBbs = 17,
+  kExceededField = 18,
+  kTimeExceeded = 19,
+  kMorePrompt = 20,
+  kYesKey = 21,
+  kNoKey = 22,
+  kMoreErase = 23,
+  kStatusText = 24,
+  kPausedField = 25,
+  kShellNotice = 26,
+  kShellLocal = 27,
+  kShellReturned = 28,
+  kTimeWarning = 29,
+  kUserName = 30,
+  kLocation = 31,
+  kBaudText = 32,
+  kPortText = 33,
+  kGraphicsText = 34,
+  kMinutesText = 35,
+  kLocalMode = 36,
+  kMinutesSuffix = 37,
+};
+// The entries of the kit's option table, by their table numbers.
+enum class Opt : int {
+  kHangUpTicks = 1,
+  kShowFilePauseSeconds = 2,
+  kIdleSeconds = 3,
+  kNoCarrierTicks = 4,
+  kFileNotFoundTicks = 5,
+  kScreenRows = 6,
+  kWatchCarrier = 7,
+  kStatusColour = 8,
+  kClockRunning = 9,
+  kUnused10 = 10,
+  kShellCursorRow = 11,
+  kSysopExitKeys = 12,
+  kWarningSeconds = 13,
+  kSysopTimeKeys = 14,
+  kShellDone = 15,
+  kNoChat = 16,
+  kStatusLine = 17,
+  kSpeedColumn = 18,
+  kAvatarLocal = 19,
+  kReleaseSlices = 20,
+};
+
+// A kit table indexed by its entry names; index 0 unused so the numbers are the
+// tables' own.
+template <class Entry, class T, size_t N>
+struct KitTable : std::array<T, N + 1> {
+  static constexpr int kLast = static_cast<int>(N);
+  T& operator[](Entry e) { return std::array<T, N + 1>::operator[](static_cast<size_t>(e)); }
+  const T& operator[](Entry e) const {
+    return std::array<T, N + 1>::operator[](static_cast<size_t>(e));
+  }
+};
+using KitMessages = KitTable<Msg, std::string, 37>;
+using KitOptions = KitTable<Opt, int16_t, 20>;
 
 // Thrown by ExitDoor; only main catches it, after the port is closed and the
 // console restored, and returns `code`.
@@ -30,8 +104,9 @@ struct DoorExit {
 // Where the kit meets the world. Tests hand in fakes.
 struct Platform {
   Clock* clock = nullptr;
-  // Called once by InitDoor with the port number (0 = local).
-  std::function<std::unique_ptr<Port>(int portNumber)> makePort;
+  // Called once by InitDoor with the port number (0 = local) and the line that
+  // start-up chose for the caller (SetCallerLine).
+  std::function<std::unique_ptr<Port>(int portNumber, const CallerLine& line)> makePort;
   // Called once by InitDoor, after the port is made.
   std::function<std::unique_ptr<LocalConsole>(bool callerOnStdio)> makeConsole;
   // Runs the sysop's command interpreter on the local console and waits for it
@@ -55,12 +130,14 @@ class Door {
   // portMode in: 0 FOSSIL when present else UART, 1 UART; out: -1 when local.
   void InitDoor(const KitMessages& messages, const KitOptions& options,
                 int& portMode, int handshake, int irq);
-  void SetOption(int index, int16_t value);
-  void SetMessage(int index, std::string text);
-  int16_t Option(int index) const;
-  const std::string& Message(int index) const;
+  void SetOption(Opt index, int16_t value);
+  void SetMessage(Msg index, std::string text);
+  int16_t Option(Opt index) const;
+  const std::string& Message(Msg index) const;
   int GraphicsMode() const;
   bool Local() const;
+  // Before InitDoor: the line InitDoor asks the platform for.
+  void SetCallerLine(const CallerLine& line);
   // Before InitDoor: the local console used for start-up errors.
   void ShowStartupError(std::string_view line);
 
@@ -78,6 +155,20 @@ class Door {
   void EraseChars(int count);
   void Beep();
   void ShowFile(const std::string& path, int pauseFlag);
+
+  // --- redraws -------------------------------------------------------------------
+  // Between BeginRedraw and EndRedraw (an inner pair counts as part of the outer)
+  // output is drawn into a copy of the caller's screen instead of being sent; at
+  // the end only the cells that changed are sent, or the whole screen after a
+  // clear when the drawing cleared it, or the drawing itself when that is
+  // shorter. A wait for the caller sends what was drawn so far. Plain-text
+  // callers get every drawing as it is.
+  void BeginRedraw();
+  void EndRedraw();
+  // The caller's screen may no longer be what the local screen holds (his own
+  // redraw command, a file typed raw): until the next clear, redraws are not
+  // drawn as changes, so a screen that clears is cleared and drawn whole.
+  void ForgetCallerScreen();
 
   // --- input -----------------------------------------------------------------
   std::string GetKey();
@@ -127,7 +218,10 @@ class Door {
   static std::string MultitaskerName(int kind);
 
   // --- for the programs and tests ----------------------------------------------
+  // The caller's screen as the door knows it, all 25 rows.
   LocalScreen& Screen();
+  // What the sysop's console shows: that screen with the status line over it.
+  CellBuffer SysopView() const;
   Clock& TheClock();
   // Restores the terminal and closes the port; main calls it after DoorExit.
   void Shutdown();
@@ -162,6 +256,21 @@ class Door {
   void DrawStatusLine();
   void WriteStatus(int row, int col, std::string_view text);
   void ShowBoth(std::string_view text);
+  // The screen output lands on: the redraw's copy while one is drawn.
+  const LocalScreen& Drawn() const;
+  void FinishRedraw();
+};
+
+// A redraw for the length of a scope.
+class Redraw {
+ public:
+  explicit Redraw(Door& door) : door_(door) { door_.BeginRedraw(); }
+  ~Redraw() { door_.EndRedraw(); }
+  Redraw(const Redraw&) = delete;
+  Redraw& operator=(const Redraw&) = delete;
+
+ private:
+  Door& door_;
 };
 
 // --- text helpers ------------------------------------------------------------

@@ -108,11 +108,11 @@ void Door::IdleWait() {
     }
     if (idle > s.idleTimeout - 30 && !warned) {
       Beep();
-      PrintLine(s.msgs[7]);
+      PrintLine(s.msgs[Msg::kIdleWarning]);
       warned = true;
     }
     if (idle > s.idleTimeout) {
-      PrintLine(s.msgs[8]);
+      PrintLine(s.msgs[Msg::kIdleHangUp]);
       WaitTicks(54, false);
       HangUp();
       ExitDoor();

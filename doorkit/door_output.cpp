@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
-#include "doorkit/fexist.h"
+#include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
 
@@ -45,10 +46,52 @@ std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
 }  // namespace
 
 void Door::PrintText(std::string_view text) {
-  SendRemote(text);
-  ShowLocal(text);
+  State& s = *s_;
+  if (s.redraw) {
+    s.redraw->bytes += text;
+    s.redraw->screen.Feed(text);
+  } else {
+    SendRemote(text);
+    ShowLocal(text);
+  }
   UpdateStatus(0);
 }
+
+const LocalScreen& Door::Drawn() const { return s_->redraw ? s_->redraw->screen : s_->screen; }
+
+void Door::BeginRedraw() {
+  State& s = *s_;
+  if (s.redrawDepth++ > 0) return;
+  // Changes are drawn only where the local screen follows the caller's codes.
+  if (s.graphics == 0 || (s.graphics >= 2 && !s.screen.AvatarLocal())) return;
+  s.redraw = std::make_unique<Redrawing>(s.screen);
+}
+
+void Door::EndRedraw() {
+  State& s = *s_;
+  if (s.redrawDepth == 0 || --s.redrawDepth > 0) return;
+  FinishRedraw();
+}
+
+void Door::FinishRedraw() {
+  State& s = *s_;
+  if (!s.redraw) return;
+  const std::unique_ptr<Redrawing> r = std::move(s.redraw);
+  // A call that is ending sends nothing more.
+  if (s.ending) return;
+  const ScreenCodes codes = s.graphics >= 2 ? ScreenCodes::kAvatar : ScreenCodes::kAnsi;
+  std::string best = r->bytes;
+  auto consider = [&](std::optional<std::string> bytes) {
+    if (bytes && bytes->size() < best.size()) best = std::move(*bytes);
+  };
+  if (s.callerScreenKnown) consider(EncodeChanges(s.screen, r->screen, codes));
+  if (r->cleared) consider(EncodeFromClear(s.screen, r->screen, codes));
+  if (r->cleared) s.callerScreenKnown = true;
+  SendRemote(best);
+  ShowLocal(best);
+}
+
+void Door::ForgetCallerScreen() { s_->callerScreenKnown = false; }
 
 void Door::PrintLine(std::string_view text) {
   std::string line(text);
@@ -86,16 +129,16 @@ void Door::GotoXY(int row, int col) {
   } else if (s.graphics == 1) {
     PrintText("\x1b[" + NumText(row) + ";" + NumText(col) + "H");
   } else {
-    int down = row - s.screen.Row();
+    int down = row - Drawn().Row();
     if (down > 0) PrintNewLines(down);
-    int blanks = col - s.screen.Col() + 1;
+    int blanks = col - Drawn().Col() + 1;
     if (blanks > 0) PrintText(std::string(static_cast<size_t>(blanks), ' '));
   }
 }
 
 std::string Door::ColorCode(int fg, int bg) const {
   const State& s = *s_;
-  const int attr = s.screen.Attr();
+  const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
     int wanted = (bg * 16 + fg) & 0xff;
     return wanted != attr ? Byte(22) + Byte(1) + Byte(wanted) : std::string();
@@ -126,10 +169,17 @@ void Door::SetColor(int fg, int bg) {
 }
 
 void Door::ClearScreen() {
-  if (s_->graphics == 1) {
-    PrintText("\x1b[0m\x1b[2J");
+  State& s = *s_;
+  if (s.graphics == 1) {
+    // Terminals of the xterm kind leave the cursor where it was on a clear.
+    PrintText("\x1b[0m\x1b[2J\x1b[H");
   } else {
     PrintText(std::string(1, kFormFeed));
+  }
+  if (s.redraw) {
+    s.redraw->cleared = true;
+  } else if (s.graphics != 0) {
+    s.callerScreenKnown = true;
   }
   UpdateStatus(0);
   UpdateStatus(1);
@@ -140,7 +190,7 @@ std::string Door::CenterText(std::string_view text) const {
   const int n = (80 - static_cast<int>(text.size())) / 2;
   std::string out;
   if (s.graphics >= 2) {
-    if (n >= 1) out = Byte(22) + Byte(8) + Byte(s.screen.Row()) + Byte(n);
+    if (n >= 1) out = Byte(22) + Byte(8) + Byte(Drawn().Row()) + Byte(n);
   } else if (s.graphics == 1) {
     // A count of 0 would still move one column on a real terminal.
     if (n - 1 > 0) out = "\x1b[" + NumText(n - 1) + "C";
@@ -159,26 +209,29 @@ void Door::Beep() { SendRemote(std::string(1, kBell)); }
 
 void Door::ShowFile(const std::string& path, int pauseFlag) {
   State& s = *s_;
+  // The file goes out raw: what the caller's terminal makes of it is not known.
+  FinishRedraw();
+  ForgetCallerScreen();
   std::string actual = FEXIST(path) ? path : ResolvePathCaseInsensitive(path);
   bool ok = false;
   std::vector<std::string> lines;
   if (FEXIST(actual)) lines = ReadTextLines(actual, ok);
   if (!ok) {
-    PrintLine(s.msgs[16]);
-    WaitTicks(s.opts[5], false);
+    PrintLine(s.msgs[Msg::kFileNotFound]);
+    WaitTicks(s.opts[Opt::kFileNotFoundTicks], false);
     return;
   }
-  PrintLine(pauseFlag == 1 ? s.msgs[11] : s.msgs[10]);
-  const char yes = s.msgs[21].empty() ? 'Y' : Upper(s.msgs[21][0]);
-  const char no = s.msgs[22].empty() ? 'N' : Upper(s.msgs[22][0]);
-  const char pauseKey = s.msgs[12].empty() ? 'P' : Upper(s.msgs[12][0]);
-  const char stopKey = s.msgs[13].empty() ? 'S' : Upper(s.msgs[13][0]);
+  PrintLine(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]);
+  const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
+  const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
+  const char pauseKey = s.msgs[Msg::kPauseKey].empty() ? 'P' : Upper(s.msgs[Msg::kPauseKey][0]);
+  const char stopKey = s.msgs[Msg::kStopKey].empty() ? 'S' : Upper(s.msgs[Msg::kStopKey][0]);
   int counter = 2;
   for (const std::string& line : lines) {
     ++counter;
-    if (counter == s.opts[6]) {
+    if (counter == s.opts[Opt::kScreenRows]) {
       counter = 1;
-      PrintText(s.msgs[20]);
+      PrintText(s.msgs[Msg::kMorePrompt]);
       char answer = 0;
       for (;;) {
         std::string key = WaitKey();
@@ -189,7 +242,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
         }
       }
       if (answer != '\r') PrintText(std::string(1, answer));
-      PrintText(s.msgs[23]);
+      PrintText(s.msgs[Msg::kMoreErase]);
       if (answer == no) return;
     }
     PrintLine(line);
@@ -201,7 +254,8 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
         // The pause lasts until a key or the longest pause; it counts against
         // the caller's time like any other.
         const int32_t start = s.clock->Ticks();
-        const int32_t most = static_cast<int32_t>(int64_t{s.opts[2]} * 182 / 10);
+        const int32_t most =
+            static_cast<int32_t>(int64_t{s.opts[Opt::kShowFilePauseSeconds]} * 182 / 10);
         while (!KeyWaiting()) {
           int32_t passed = (s.clock->Ticks() - start + kTicksPerDay) % kTicksPerDay;
           if (passed >= most) break;

@@ -53,7 +53,9 @@ void RunSysopShell() {
 Platform SystemPlatform() {
   Platform p;
   p.clock = &SystemClock();
-  p.makePort = [](int portNumber) { return MakePort(portNumber); };
+  p.makePort = [](int portNumber, const CallerLine& line) {
+    return MakeCallerPort(portNumber, line, SystemClock());
+  };
   p.makeConsole = [](bool callerOnStdio) { return MakeConsole(callerOnStdio); };
   p.runShell = RunSysopShell;
   p.makeFileWatch = [] { return MakeFileWatch(); };

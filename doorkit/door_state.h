@@ -1,6 +1,7 @@
 // The kit's state behind Door: one per program run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -38,6 +39,15 @@ inline constexpr int64_t kMaxWaitMillis = 60'000;
 // The local console is painted at most this often while output streams.
 inline constexpr int kPaintMillis = 40;
 
+// A redraw being drawn: the caller's screen as the drawing leaves it, and the
+// drawing's own bytes.
+struct Redrawing {
+  explicit Redrawing(const LocalScreen& caller) : screen(caller) {}
+  LocalScreen screen;
+  std::string bytes;
+  bool cleared = false;
+};
+
 struct Door::State {
   explicit State(Platform p) : platform(std::move(p)), clock(platform.clock ? platform.clock : &SystemClock()) {}
 
@@ -45,13 +55,24 @@ struct Door::State {
   Clock* clock;
   KitMessages msgs{};
   KitOptions opts{};
+  CallerLine callerLine;
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
   std::unique_ptr<FileWatch> watch;
   bool watchMade = false;
   bool shellReturned = false;  // since the program last asked
   int shellRuns = 0;
+  // The caller's screen, all 25 rows of it.
   LocalScreen screen;
+  // The status line, drawn over the rows marked in statusRows on the sysop's
+  // console only.
+  CellBuffer statusCells;
+  std::array<bool, kScreenRowsMax + 1> statusRows{};
+  // The caller's screen is the local screen: true from a clear the door sent
+  // until something may have put them apart.
+  bool callerScreenKnown = false;
+  int redrawDepth = 0;
+  std::unique_ptr<Redrawing> redraw;
 
   bool initialised = false;
   int graphics = 0;
@@ -61,6 +82,10 @@ struct Door::State {
   bool portOpened = false;
   int screenRows = 23;
   int idleTimeout = 300;
+
+  // The status line is drawn when it is switched on and the door's rows leave
+  // room for it below.
+  bool StatusLineShown() const { return opts[Opt::kStatusLine] == 1 && screenRows <= 24; }
 
   // Time left: ticks are BIOS ticks, the day offset grows at each midnight.
   int32_t clockStart = 0;

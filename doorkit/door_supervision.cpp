@@ -50,23 +50,28 @@ void Door::WriteStatus(int row, int col, std::string_view text) {
   State& s = *s_;
   if (row < 1 || row > kScreenRowsMax || col < 1 || col > kScreenCols) return;
   const size_t room = static_cast<size_t>(kScreenCols - col + 1);
-  s.screen.WriteAt(row, col, text.substr(0, std::min(room, text.size())),
-                   static_cast<uint8_t>(s.opts[8]));
+  text = text.substr(0, std::min(room, text.size()));
+  for (size_t i = 0; i < text.size(); ++i) {
+    s.statusCells.At(row, col + static_cast<int>(i)) =
+        Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(s.opts[Opt::kStatusColour])};
+  }
+  s.statusRows[row] = true;
   MarkDirty();
 }
 
 void Door::DrawStatusLine() {
   State& s = *s_;
-  if (s.opts[17] != 1 || s.screenRows > 24) return;
+  if (!s.StatusLineShown()) return;
   const std::string blanks(kScreenCols, ' ');
   if (s.screenRows < 24) {
     WriteStatus(s.screenRows + 1, 1, blanks);
-    WriteStatus(s.screenRows + 1, 1, s.msgs[24]);
+    WriteStatus(s.screenRows + 1, 1, s.msgs[Msg::kStatusText]);
   }
   const int row = std::min(s.screenRows + 2, kScreenRowsMax);
   WriteStatus(row, 1, blanks);
-  WriteStatus(row, 2, s.msgs[30]);
-  WriteStatus(row, s.opts[18], s.local ? s.msgs[36] : s.msgs[32]);
+  WriteStatus(row, 2, s.msgs[Msg::kUserName]);
+  WriteStatus(row, s.opts[Opt::kSpeedColumn],
+              s.local ? s.msgs[Msg::kLocalMode] : s.msgs[Msg::kBaudText]);
   s.clockField.clear();
 }
 
@@ -76,8 +81,10 @@ void Door::UpdateStatus(int mode) {
   if (mode == 1) DrawStatusLine();
   if (!s.initialised) return;
   const int32_t left = SecondsLeft();
-  if (s.opts[17] == 1 && s.screenRows <= 24) {
-    std::string field = s.opts[9] == 1 ? SignedNumText(left / 60 + 1) + s.msgs[37] : s.msgs[25];
+  if (s.StatusLineShown()) {
+    std::string field = s.opts[Opt::kClockRunning] == 1
+                            ? SignedNumText(left / 60 + 1) + s.msgs[Msg::kMinutesSuffix]
+                            : s.msgs[Msg::kPausedField];
     if (field != s.clockField) {
       WriteStatus(std::min(s.screenRows + 2, kScreenRowsMax), 72, field);
       s.clockField = field;
@@ -86,31 +93,32 @@ void Door::UpdateStatus(int mode) {
   MaybePaint();
   if (s.ending) return;
   if (left < -1) TimeLimitReached();
-  if (left < s.opts[13] && s.opts[13] > 0 && !s.twoMinuteWarned) {
+  if (left < s.opts[Opt::kWarningSeconds] && s.opts[Opt::kWarningSeconds] > 0 &&
+      !s.twoMinuteWarned) {
     s.twoMinuteWarned = true;
     Beep();
-    ShowBoth(std::string(kNewLine) + s.msgs[29] + std::string(kNewLine));
+    ShowBoth(std::string(kNewLine) + s.msgs[Msg::kTimeWarning] + std::string(kNewLine));
   }
 }
 
 void Door::TimeLimitReached() {
   State& s = *s_;
   s.ending = true;
-  if (s.opts[17] == 1 && s.screenRows <= 24) WriteStatus(s.screenRows + 1, 70, s.msgs[18]);
+  if (s.StatusLineShown()) WriteStatus(s.screenRows + 1, 70, s.msgs[Msg::kExceededField]);
   Beep();
-  ShowBoth(s.msgs[19]);
+  ShowBoth(s.msgs[Msg::kTimeExceeded]);
   HangUp();
   ExitDoor();
 }
 
 int32_t Door::TimeLeft() {
   UpdateStatus(0);
-  return LeadingInt(s_->msgs[35]) - Elapsed() / kTicksPerMinute;
+  return LeadingInt(s_->msgs[Msg::kMinutesText]) - Elapsed() / kTicksPerMinute;
 }
 
 void Door::StatusMessage(std::string_view text) {
   State& s = *s_;
-  if (s.opts[17] != 1 || s.screenRows > 24) return;
+  if (!s.StatusLineShown()) return;
   const int row = std::min(s.screenRows + 2, kScreenRowsMax);
   WriteStatus(row, 1, std::string(kScreenCols, ' '));
   const int col = std::max(1, (kScreenCols - static_cast<int>(text.size())) / 2);
@@ -121,10 +129,10 @@ void Door::StatusMessage(std::string_view text) {
 
 void Door::HangUp() {
   State& s = *s_;
-  StatusMessage(s.msgs[14]);
+  StatusMessage(s.msgs[Msg::kHangingUp]);
   if (s.local || !s.port) return;
   s.port->SetDtr(false);
-  WaitTicks(s.opts[1], false);
+  WaitTicks(s.opts[Opt::kHangUpTicks], false);
   s.port->SetDtr(true);
 }
 
@@ -137,8 +145,8 @@ bool Door::CarrierLost() {
 void Door::CarrierLostExit() {
   State& s = *s_;
   s.ending = true;
-  StatusMessage(s.msgs[15]);
-  WaitTicks(s.opts[4], false);
+  StatusMessage(s.msgs[Msg::kNoCarrier]);
+  WaitTicks(s.opts[Opt::kNoCarrierTicks], false);
   ExitDoor();
 }
 
@@ -156,9 +164,10 @@ void Door::ExitDoor() {
   if (s.local) {
     s.screen.SetCursor(1, 1);
     s.screen.ClearAll();
+    s.statusRows.fill(false);
     MarkDirty();
   } else {
-    StatusMessage(s.msgs[17]);
+    StatusMessage(s.msgs[Msg::kReturningToBbs]);
   }
   PaintNow();
   throw DoorExit{0};
@@ -166,7 +175,7 @@ void Door::ExitDoor() {
 
 void Door::ServeSysopKeys() {
   State& s = *s_;
-  const bool lost = s.opts[7] == 1 && CarrierLost();
+  const bool lost = s.opts[Opt::kWatchCarrier] == 1 && CarrierLost();
   PollConsole();
   while (!s.altKeys.empty()) {
     LocalKey key = s.altKeys.front();
@@ -184,7 +193,7 @@ void Door::ServeAltKey(const LocalKey& key) {
   switch (key.scan) {
     case kScanAltR:
     case kScanAltX:
-      if (s.opts[12] == 1) ExitDoor();
+      if (s.opts[Opt::kSysopExitKeys] == 1) ExitDoor();
       break;
     case kScanAltH:
       HangUp();
@@ -194,7 +203,7 @@ void Door::ServeAltKey(const LocalKey& key) {
       break;
     case kScanAltMinus:
     case kScanAltEquals:
-      if (s.opts[14] == 1 && s.opts[9] == 1) {
+      if (s.opts[Opt::kSysopTimeKeys] == 1 && s.opts[Opt::kClockRunning] == 1) {
         ResetIdleTimer();
         s.clockStart += key.scan == kScanAltMinus ? -kSysopMinute : kSysopMinute;
       }
@@ -211,10 +220,11 @@ void Door::DosShell() {
   State& s = *s_;
   if (!s.platform.runShell) return;
   s.inShell = true;
-  PrintLine(std::string(kNewLine) + s.msgs[26]);
+  PrintLine(std::string(kNewLine) + s.msgs[Msg::kShellNotice]);
   s.screen.ClearAll();
-  ShowLocal(std::string(kNewLine) + s.msgs[27]);
-  s.screen.SetCursor(s.opts[11], 1);
+  s.statusRows.fill(false);
+  ShowLocal(std::string(kNewLine) + s.msgs[Msg::kShellLocal]);
+  s.screen.SetCursor(s.opts[Opt::kShellCursorRow], 1);
   MarkDirty();
   PaintNow();
   if (s.console) {
@@ -226,12 +236,14 @@ void Door::DosShell() {
     s.console->Resume();
     s.consoleSuspended = false;
   }
-  s.opts[15] = 1;
+  s.opts[Opt::kShellDone] = 1;
+  // The local screen showed the shell; the caller's kept the door's.
+  s.callerScreenKnown = false;
   UpdateStatus(1);
   UpdateStatus(0);
   s.screen.SetCursor(1, 1);
   MarkDirty();
-  PrintLine(std::string(kNewLine) + s.msgs[28] + std::string(kNewLine));
+  PrintLine(std::string(kNewLine) + s.msgs[Msg::kShellReturned] + std::string(kNewLine));
   s.inShell = false;
   s.shellReturned = true;
   ++s.shellRuns;

@@ -1,8 +1,9 @@
-// The eight drop-file layouts the BBS packages write, and the choice among them.
+// The drop-file layouts the BBS packages write, and the choice among them.
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "doorkit/door32.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {
@@ -57,6 +58,7 @@ constexpr Layout kLayouts[] = {
     {"CHAIN.TXT", 29, "end of the caller's data"},
     {"PCBOARD.SYS", 0, ""},
     {"DOBBS.BAT", 1, "speed and port"},
+    {"DOOR32.SYS", kDoor32Lines, "node number"},
 };
 
 constexpr size_t kPcboardBlock = 127;
@@ -176,12 +178,13 @@ int16_t DecideDropType(std::string_view upperPath) {
   if (has("CHAIN.TXT")) type = 6;
   if (has("PCBOARD")) type = 7;
   if (has("DOBBS.BAT")) type = 8;
+  if (has("DOOR32.SYS")) type = kDoor32Type;
   return type;
 }
 
 std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
                                        std::string* error) {
-  if (dropType < 1 || dropType > 8) {
+  if (dropType < 1 || dropType > kDoor32Type) {
     if (error) *error = "drop-file type " + NumText(dropType) + " is not known";
     return std::nullopt;
   }
@@ -202,6 +205,7 @@ std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
     case 5: ReadSfdoors(lines, c); break;
     case 6: ReadChainTxt(lines, c); break;
     case 8: ReadDobbs(lines, c); break;
+    case kDoor32Type: ReadDoor32Sys(lines, c); break;
   }
   return c;
 }

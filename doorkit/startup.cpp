@@ -5,7 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
+#include "doorkit/caller_options.h"
+#include "doorkit/door32.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {
@@ -72,45 +74,46 @@ CallerInfo LocalModeCaller() {
 KitMessages DefaultKitMessages(const CallerInfo& caller) {
   const std::string crlf = kCrLf;
   KitMessages m;
-  m[1] = "\f" + crlf + crlf + "Sysop Chat Mode Entered...";
-  m[2] = "\xfe ESC to End Chat Mode" + crlf;
-  m[3] = crlf + "Hello " + caller.userName + ", this is the Sysop." + crlf;
-  m[4] = "";
-  m[5] = "";
-  m[6] = crlf + crlf + "Sysop Chat Mode Ended." + crlf;
-  m[7] = crlf + crlf + "**** Warning - User inactivity timeout in 30 seconds.";
-  m[8] = crlf + "**** User inactivity timeout, Hanging Up...";
-  m[9] = "ERROR: ";
-  m[10] = "\fPress S to Stop or P to Pause" + crlf;
-  m[11] = "\fPress P to Pause" + crlf;
-  m[12] = "P";
-  m[13] = "S";
-  m[14] = " Hanging Up...";
-  m[15] = "No Carrier, Communication Lost.";
-  m[16] = crlf + crlf + "Data file not found." + crlf;
-  m[17] = "  Returning to BBS...";
-  m[18] = "Exceeded  ";
-  m[19] = crlf + crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + crlf + crlf;
-  m[20] = "More Y/n? ";
-  m[21] = "Y";
-  m[22] = "N";
-  m[23] = std::string(12, '\b');
+  m[Msg::kChatEntered] = "\f" + crlf + crlf + "Sysop Chat Mode Entered...";
+  m[Msg::kChatEndHint] = "\xfe ESC to End Chat Mode" + crlf;
+  m[Msg::kChatHello] = crlf + "Hello " + caller.userName + ", this is the Sysop." + crlf;
+  m[Msg::kChat4] = "";
+  m[Msg::kChat5] = "";
+  m[Msg::kChatEnded] = crlf + crlf + "Sysop Chat Mode Ended." + crlf;
+  m[Msg::kIdleWarning] = crlf + crlf + "**** Warning - User inactivity timeout in 30 seconds.";
+  m[Msg::kIdleHangUp] = crlf + "**** User inactivity timeout, Hanging Up...";
+  m[Msg::kError] = "ERROR: ";
+  m[Msg::kStopOrPause] = "\fPress S to Stop or P to Pause" + crlf;
+  m[Msg::kPauseOnly] = "\fPress P to Pause" + crlf;
+  m[Msg::kPauseKey] = "P";
+  m[Msg::kStopKey] = "S";
+  m[Msg::kHangingUp] = " Hanging Up...";
+  m[Msg::kNoCarrier] = "No Carrier, Communication Lost.";
+  m[Msg::kFileNotFound] = crlf + crlf + "Data file not found." + crlf;
+  m[Msg::kReturningToBbs] = "  Returning to BBS...";
+  m[Msg::kExceededField] = "Exceeded  ";
+  m[Msg::kTimeExceeded] =
+      crlf + crlf + "**** Time Limit Exceeded. Call Back Tomorrow ****" + crlf + crlf;
+  m[Msg::kMorePrompt] = "More Y/n? ";
+  m[Msg::kYesKey] = "Y";
+  m[Msg::kNoKey] = "N";
+  m[Msg::kMoreErase] = std::string(12, '\b');
   // No multitasker under Linux: the name for "any other code".
-  m[24] = std::string(" Brastow, Inc.   [F1]=Exit  [F2]=Hang Up  [F10]=Chat             ") +
-          " (DOS)";
-  m[25] = " Paused   ";
-  m[26] = crlf + "The Sysop has shelled to DOS...";
-  m[27] = "Sysop DOS Shell Function:" + crlf + crlf + "Type EXIT to return to door";
-  m[28] = crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
-  m[29] = crlf + "**** Warning: Less than 2 minutes remaining this call." + crlf;
-  m[30] = caller.userName;
-  m[31] = caller.location;
-  m[32] = caller.baudText;
-  m[33] = caller.portText;
-  m[34] = caller.graphicsText;
-  m[35] = caller.minutesText;
-  m[36] = "Local Mode";
-  m[37] = " Min. ";
+  m[Msg::kStatusText] =
+      std::string(" Brastow, Inc.   [F1]=Exit  [F2]=Hang Up  [F10]=Chat             ") + " (DOS)";
+  m[Msg::kPausedField] = " Paused   ";
+  m[Msg::kShellNotice] = crlf + "The Sysop has shelled to DOS...";
+  m[Msg::kShellLocal] = "Sysop DOS Shell Function:" + crlf + crlf + "Type EXIT to return to door";
+  m[Msg::kShellReturned] = crlf + "The Sysop has Returned from DOS, Thanks for Waiting!";
+  m[Msg::kTimeWarning] = crlf + "**** Warning: Less than 2 minutes remaining this call." + crlf;
+  m[Msg::kUserName] = caller.userName;
+  m[Msg::kLocation] = caller.location;
+  m[Msg::kBaudText] = caller.baudText;
+  m[Msg::kPortText] = caller.portText;
+  m[Msg::kGraphicsText] = caller.graphicsText;
+  m[Msg::kMinutesText] = caller.minutesText;
+  m[Msg::kLocalMode] = "Local Mode";
+  m[Msg::kMinutesSuffix] = " Min. ";
   return m;
 }
 
@@ -133,7 +136,13 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
 
   const std::string usage =
       std::string("Usage: ") + ProgramName(program) + " <configuration file name or path>";
-  const std::string configName = Trim(commandTail);
+  DoorOptions options;
+  std::string rest, optionError;
+  if (!SplitDoorCommandTail(commandTail, options, rest, optionError) ||
+      !AddEnvironmentOptions(options, nullptr, optionError)) {
+    StartupFailure(door, optionError + " " + usage);
+  }
+  const std::string configName = Trim(rest);
   if (configName.empty()) {
     StartupFailure(door, "No configuration file named. " + usage);
   }
@@ -157,7 +166,7 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
     std::string bytes;
     if (FEXIST(path)) {
       caller.dropType = DecideDropType(config.dropFilePath);
-      if (caller.dropType >= 1 && caller.dropType <= 8 && ReadFileBytes(path, bytes)) {
+      if (caller.dropType >= 1 && caller.dropType <= kDoor32Type && ReadFileBytes(path, bytes)) {
         std::string error;
         std::optional<CallerInfo> read = ReadDropFile(caller.dropType, bytes, &error);
         if (!read) StartupFailure(door, "ERROR: " + path + ": " + error + ".");
@@ -176,13 +185,14 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   }
 
   caller.userName = ProperCase(caller.userName);
+  door.SetCallerLine(ChooseCallerLine(caller, options, nullptr));
 
   // The F1/F2 traps live in the kit and are armed from InitDoor on.
   int portMode = 0;
   door.InitDoor(DefaultKitMessages(caller), DefaultKitOptions(), portMode, 2,
                 caller.irqOverride);
-  door.SetOption(16, 1);
-  door.SetOption(8, 64);
+  door.SetOption(Opt::kNoChat, 1);
+  door.SetOption(Opt::kStatusColour, 64);
   if (door.MultitaskerKind() == 1) door.ReleaseTimeSlice();
 
   if (program == Program::kQuintara && door.GraphicsMode() == 0) {
@@ -197,9 +207,9 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   const std::string multitasker = Door::MultitaskerName(door.MultitaskerKind());
   if (program == Program::kQuintara) {
     door.ClearScreen();
-    door.SetMessage(30, TrimRight(caller.userName) + " of " + caller.location);
+    door.SetMessage(Msg::kUserName, TrimRight(caller.userName) + " of " + caller.location);
   }
-  door.SetMessage(24, StatusText(program) + multitasker);
+  door.SetMessage(Msg::kStatusText, StatusText(program) + multitasker);
   return started;
 }
 

@@ -36,6 +36,10 @@ struct CallerInfo {
   std::string graphicsText;
   std::string minutesText;
   std::string securityText;
+  // DOOR32.SYS only: comm type (0 local, 1 serial, 2 telnet) and the comm or
+  // socket handle the BBS passed; -1 from every other layout.
+  int16_t commType = -1;
+  int32_t commHandle = -1;
 };
 
 enum class Program { kQuintara, kPcquin };

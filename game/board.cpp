@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "game/byte_codec.h"
+
 namespace game {
 
 namespace {
@@ -41,18 +43,6 @@ std::array<CellPosition, kCellCount + 1> BuildPositions() {
 }
 
 bool IsCell(int n) { return n >= 1 && n <= kCellCount; }
-
-int16_t ReadI16(std::string_view bytes, size_t offset) {
-  const auto lo = static_cast<uint8_t>(bytes[offset]);
-  const auto hi = static_cast<uint8_t>(bytes[offset + 1]);
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
-
-void AppendI16(std::string& out, int v) {
-  const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>(u >> 8));
-}
 
 bool Lists(const std::array<int16_t, 6>& near, int cell) {
   return std::find(near.begin(), near.end(), cell) != near.end();
@@ -98,8 +88,11 @@ std::string GenerateNeighbourFile() {
     }
     near.resize(6, 0);
     far.resize(12, 0);
-    for (int v : near) AppendI16(out, v);
-    for (int v : far) AppendI16(out, v);
+    ByteWriter w;
+    for (int v : near) w.I16(static_cast<int16_t>(v));
+    for (int v : far) w.I16(static_cast<int16_t>(v));
+    const auto record = w.Finish<kNeighbourRecordSize>();
+    out.append(record.begin(), record.end());
   }
   return out;
 }
@@ -116,9 +109,10 @@ std::optional<NeighbourTable> NeighbourTable::Parse(std::string_view bytes, std:
   NeighbourTable table;
   for (int n = 1; n <= kCellCount; ++n) {
     const size_t base = size_t(n - 1) * kNeighbourRecordSize;
+    ByteReader in({reinterpret_cast<const uint8_t*>(bytes.data()) + base, kNeighbourRecordSize});
     NeighbourRecord& rec = table.records_[n];
     for (size_t i = 0; i < 18; ++i) {
-      const int16_t v = ReadI16(bytes, base + 2 * i);
+      const int16_t v = in.I16();
       if (v < 0 || v > kCellCount) {
         return fail("cell " + std::to_string(n) + " names " + std::to_string(v));
       }
@@ -296,6 +290,59 @@ bool Rules::ValidPiece(const BoardArray& board, int cell, int player) {
 
 bool Rules::ValidTarget(const BoardArray& board, int cell) {
   return IsCell(cell) && (board[cell] == kNearMark || board[cell] == kFarMark);
+}
+
+// --- moves ----------------------------------------------------------------------
+
+namespace {
+
+// True when `cell` is one of the non-zero entries of `list`.
+template <size_t N>
+bool Holds(const std::array<int16_t, N>& list, int cell) {
+  return cell != 0 && std::find(list.begin(), list.end(), cell) != list.end();
+}
+
+}  // namespace
+
+MoveKind KindOf(const Move& m) {
+  return CellDistance(m.from, m.to) == 2 ? MoveKind::kJump : MoveKind::kClone;
+}
+
+std::vector<Move> LegalMoves(const NeighbourTable& table, const BoardArray& board, int player) {
+  std::vector<Move> moves;
+  for (int from = 1; from <= kCellCount; ++from) {
+    if (board[from] != player) continue;
+    const NeighbourRecord& rec = table.Of(from);
+    // An entry whose distance disagrees with its list (a damaged file) is no move:
+    // the kind of a move must not depend on which list named it.
+    auto add = [&](int16_t to, int distance) {
+      if (to != 0 && board[to] == kEmpty && CellDistance(from, to) == distance) {
+        moves.push_back({from, to});
+      }
+    };
+    for (int16_t e : rec.near) add(e, 1);
+    for (int16_t e : rec.far) add(e, 2);
+  }
+  return moves;
+}
+
+void PlayMove(const NeighbourTable& table, BoardArray& board, const Move& m, int player) {
+  const int distance = CellDistance(m.from, m.to);
+  const bool listed = IsCell(m.from) && (distance == 1   ? Holds(table.Of(m.from).near, m.to)
+                                         : distance == 2 ? Holds(table.Of(m.from).far, m.to)
+                                                         : false);
+  const int16_t target = listed ? board[m.to] : kEmpty;
+  const bool open = target == kEmpty || target == kNearMark || target == kFarMark;
+  if (player < 1 || player > 3 || !listed || board[m.from] != player || !open) {
+    throw std::invalid_argument("not a legal move of player " + std::to_string(player) + ": " +
+                                std::to_string(m.from) + " to " + std::to_string(m.to));
+  }
+  Rules::ClearTargets(board);
+  if (distance == 2) board[m.from] = kEmpty;
+  board[m.to] = static_cast<int16_t>(player);
+  for (int16_t e : table.Of(m.to).near) {
+    if (e != 0 && board[e] >= 1 && board[e] <= 3) board[e] = static_cast<int16_t>(player);
+  }
 }
 
 }  // namespace game

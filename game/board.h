@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game_record.h"
 
@@ -76,5 +77,30 @@ class Rules {
  private:
   const NeighbourTable& table_;
 };
+
+// --- moves ----------------------------------------------------------------------
+// A move of the piece on `from` to the empty cell `to`: one step away it clones
+// (the piece stays), two steps away it jumps (the piece leaves its cell). The
+// kind follows from the cells' distance, never from a mark on the board.
+struct Move {
+  int from = 0;
+  int to = 0;
+  friend bool operator==(const Move&, const Move&) = default;
+};
+
+enum class MoveKind { kClone, kJump };
+// kJump for cells two steps apart, kClone otherwise (LegalMoves gives no other).
+MoveKind KindOf(const Move& m);
+
+// Every move of `player` in board1.dat's order: origin cells 1-58 ascending, for
+// each its near entries then its far entries as the table lists them, targets
+// holding 0 only. Entry 0 and board entry 0 are never cells. The computer
+// opponent's tie-breaks follow this order.
+std::vector<Move> LegalMoves(const NeighbourTable& table, const BoardArray& board, int player);
+
+// Makes `m` for `player` (1-3): clears any target marks, empties the origin of a
+// jump, puts the piece on the target and gives `player` every piece on the
+// target's near cells. std::invalid_argument when `m` is not one of LegalMoves.
+void PlayMove(const NeighbourTable& table, BoardArray& board, const Move& m, int player);
 
 }  // namespace game

@@ -6,57 +6,13 @@
 #include <span>
 #include <stdexcept>
 
+#include "game/byte_codec.h"
+
 namespace game {
 
 namespace {
 
 constexpr size_t kNameWidth = 20, kStatusWidth = 10, kLastMoveWidth = 50;
-
-class ByteWriter {
- public:
-  void Text(std::string_view text, size_t width) {
-    for (char c : Field(text, width)) Put(static_cast<uint8_t>(c));
-  }
-  void I16(int16_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    Put(static_cast<uint8_t>(u & 0xFF));
-    Put(static_cast<uint8_t>(u >> 8));
-  }
-  template <size_t N>
-  std::array<uint8_t, N> Finish() const {
-    if (used_ != N) throw std::logic_error("record encoded to the wrong length");
-    std::array<uint8_t, N> out{};
-    std::copy(bytes_.begin(), bytes_.begin() + N, out.begin());
-    return out;
-  }
-
- private:
-  void Put(uint8_t b) {
-    if (used_ >= bytes_.size()) throw std::logic_error("record encoded past its end");
-    bytes_[used_++] = b;
-  }
-  std::array<uint8_t, kGameRecordSize> bytes_{};
-  size_t used_ = 0;
-};
-
-class ByteReader {
- public:
-  explicit ByteReader(const GameBytes& bytes) : bytes_(bytes) {}
-  std::string Text(size_t width) {
-    std::string s(reinterpret_cast<const char*>(bytes_.data()) + pos_, width);
-    pos_ += width;
-    return s;
-  }
-  int16_t I16() {
-    const auto u = static_cast<uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
-    pos_ += 2;
-    return static_cast<int16_t>(u);
-  }
-
- private:
-  const GameBytes& bytes_;
-  size_t pos_ = 0;
-};
 
 bool IsSeatField(const std::string& field, std::string_view name) {
   return !name.empty() && Trimmed(field) == name;
@@ -161,15 +117,8 @@ int WaitingCount(const std::vector<GameRecord>& records) {
 
 namespace {
 
-// Every whole record of an open game file, from one read of it; a record cut off
-// by the end is left out.
-std::vector<GameRecord> ReadRecords(const LockedFile& f) {
-  const std::string file = f.ReadAll();
-  std::vector<GameRecord> out;
-  out.reserve(file.size() / kGameRecordSize);
-  GameBytes bytes{};
-  for (size_t i = 0; WholeRecordAt(file, i, bytes); ++i) out.push_back(Decode(bytes));
-  return out;
+std::vector<GameRecord> ReadGames(const LockedFile& f) {
+  return ReadRecords<kGameRecordSize>(f, [](const GameBytes& b) { return Decode(b); });
 }
 
 }  // namespace
@@ -185,7 +134,7 @@ bool GameFile::Exists() const {
 std::vector<GameRecord> GameFile::ReadAll() const {
   std::vector<GameRecord> out;
   WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                 [&](LockedFile& f) { out = ReadRecords(f); });
+                 [&](LockedFile& f) { out = ReadGames(f); });
   return out;
 }
 
@@ -216,7 +165,7 @@ std::optional<int64_t> GameFile::CreateIf(
   std::optional<int64_t> number;
   WithLockedFile(path_, OpenMode::kMayCreate, pause_, [&](LockedFile& f) {
     number.reset();
-    const std::vector<GameRecord> records = ReadRecords(f);
+    const std::vector<GameRecord> records = ReadGames(f);
     if (!allowed(records)) return;
     int64_t slot = f.RecordCount(kGameRecordSize) + 1;
     for (size_t i = 0; i < records.size(); ++i) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "doorkit/door.h"
+#include "game/byte_codec.h"
 
 namespace game {
 
@@ -12,20 +12,10 @@ namespace {
 constexpr int kNameWidth = 20;
 constexpr int kDateWidth = 10;
 
-void PutText(uint8_t* out, std::string_view text, int width) {
-  for (int i = 0; i < width; ++i) {
-    out[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
-  }
-}
-
-std::string GetText(const uint8_t* in, int width) {
-  return std::string(reinterpret_cast<const char*>(in), static_cast<size_t>(width));
-}
-
 // Names are compared as the record stores them: cut to the field, trailing
 // blanks removed, case counting.
 std::string StoredName(std::string_view name) {
-  return doorkit::TrimRight(name.substr(0, std::min<size_t>(name.size(), kNameWidth)));
+  return Unpadded(name.substr(0, std::min<size_t>(name.size(), kNameWidth)));
 }
 
 std::string WithSlash(const std::string& dir) {
@@ -39,30 +29,33 @@ void RemoveIfPresent(const std::string& path) {
 }  // namespace
 
 std::array<uint8_t, kScoreRecordSize> EncodeScore(const ScoreRecord& r) {
-  std::array<uint8_t, kScoreRecordSize> out{};
-  PutText(&out[0], r.name, kNameWidth);
-  auto w = static_cast<uint16_t>(r.wins);
-  out[20] = static_cast<uint8_t>(w & 0xff);
-  out[21] = static_cast<uint8_t>(w >> 8);
-  return out;
+  ByteWriter w;
+  w.Text(r.name, kNameWidth);
+  w.I16(r.wins);
+  return w.Finish<kScoreRecordSize>();
 }
 
 ScoreRecord DecodeScore(std::span<const uint8_t, kScoreRecordSize> bytes) {
+  ByteReader in(bytes);
   ScoreRecord r;
-  r.name = GetText(&bytes[0], kNameWidth);
-  r.wins = static_cast<int16_t>(static_cast<uint16_t>(bytes[20] | (bytes[21] << 8)));
+  r.name = in.Text(kNameWidth);
+  r.wins = in.I16();
   return r;
 }
 
 std::array<uint8_t, kFameRecordSize> EncodeFame(const FameRecord& r) {
-  std::array<uint8_t, kFameRecordSize> out{};
-  PutText(&out[0], r.name, kNameWidth);
-  PutText(&out[20], r.date, kDateWidth);
-  return out;
+  ByteWriter w;
+  w.Text(r.name, kNameWidth);
+  w.Text(r.date, kDateWidth);
+  return w.Finish<kFameRecordSize>();
 }
 
 FameRecord DecodeFame(std::span<const uint8_t, kFameRecordSize> bytes) {
-  return {GetText(&bytes[0], kNameWidth), GetText(&bytes[20], kDateWidth)};
+  ByteReader in(bytes);
+  FameRecord r;
+  r.name = in.Text(kNameWidth);
+  r.date = in.Text(kDateWidth);
+  return r;
 }
 
 ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
@@ -87,12 +80,11 @@ bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
   bool reached = false;
   WithLockedFile(paths.scoreFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
     reached = false;
-    std::array<uint8_t, kScoreRecordSize> buf{};
-    const std::string file = f.ReadAll();
-    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) {
-      const int64_t n = static_cast<int64_t>(i) + 1;
-      ScoreRecord r = DecodeScore(buf);
-      if (doorkit::TrimRight(r.name) != name) continue;
+    const std::vector<ScoreRecord> records =
+        ReadRecords<kScoreRecordSize>(f, [](const auto& b) { return DecodeScore(b); });
+    for (size_t i = 0; i < records.size(); ++i) {
+      ScoreRecord r = records[i];
+      if (Unpadded(r.name) != name) continue;
       const int wins = std::min<int>(r.wins + 1, INT16_MAX);
       if (wins >= fameWins) {
         // The period ends here, under the lock: a win that another node adds
@@ -102,7 +94,7 @@ bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
         return;
       }
       r.wins = static_cast<int16_t>(wins);
-      f.WriteRecord(n, EncodeScore(r));
+      f.WriteRecord(static_cast<int64_t>(i) + 1, EncodeScore(r));
       return;
     }
     // A first win of the period never reaches the threshold.
@@ -135,24 +127,15 @@ void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
 std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause) {
   std::vector<ScoreRecord> out;
   WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
-    out.clear();
-    std::array<uint8_t, kScoreRecordSize> buf{};
-    const std::string file = f.ReadAll();
-    for (size_t i = 0; WholeRecordAt(file, i, buf); ++i) out.push_back(DecodeScore(buf));
+    out = ReadRecords<kScoreRecordSize>(f, [](const auto& b) { return DecodeScore(b); });
   });
   return out;
 }
 
 std::vector<FameRecord> ReadFame(const std::string& path) {
-  std::vector<FameRecord> out;
   std::string content;
-  if (!ReadFileShared(path, content)) return out;
-  for (size_t at = 0; at + kFameRecordSize <= content.size(); at += kFameRecordSize) {
-    std::array<uint8_t, kFameRecordSize> buf{};
-    std::copy_n(content.begin() + static_cast<ptrdiff_t>(at), kFameRecordSize, buf.begin());
-    out.push_back(DecodeFame(buf));
-  }
-  return out;
+  if (!ReadFileShared(path, content)) return {};
+  return ReadRecords<kFameRecordSize>(content, [](const auto& b) { return DecodeFame(b); });
 }
 
 }  // namespace game

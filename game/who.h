@@ -1,4 +1,4 @@
-// who.on (one 53-byte record a node) and the "W" and "S" dialogues on the kit.
+// who.on: one 53-byte record a node, who is where since when.
 #pragma once
 
 #include <array>
@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/door.h"
+#include "doorkit/base/clock.h"
 #include "game/shared_file.h"
 
 namespace game {
 
 inline constexpr int kWhoRecordSize = 53;
+inline constexpr int kWhoNodeWidth = 4, kWhoNameWidth = 20, kWhoLocationWidth = 15;
+// The name of a node whose caller has left.
+inline constexpr std::string_view kWhoLeft = "Waiting";
 
 struct WhoRecord {
   std::string node;      // 4
@@ -46,13 +49,5 @@ class WhoFile {
   std::string nodeId_;
   RetryPause pause_;
 };
-
-// Heading and the shown records from row 5 on; returns how many were shown.
-int WhoIsPlayingList(doorkit::Door& door, const WhoFile& who);
-// "W": ClearScreen, the list, the prompt, a key. The caller redraws its screen.
-void WhoCommand(doorkit::Door& door, const WhoFile& who);
-// "S": ClearScreen, the list, the two prompts, the append. The caller redraws.
-void SendMessageCommand(doorkit::Door& door, const WhoFile& who,
-                        const std::string& programDir, std::string_view callerName);
 
 }  // namespace game

@@ -2,6 +2,7 @@
 #include <exception>
 #include <string>
 
+#include "doorkit/caller_options.h"
 #include "doorkit/tempedr2.h"
 #include "lobby/quintara.h"
 
@@ -26,6 +27,8 @@ int EndOnFileFault(doorkit::Door& door, const char* reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const doorkit::ProgramInfo& about = doorkit::DoorProgramInfo(doorkit::Program::kQuintara);
+  if (auto code = doorkit::AnswerStandardOptions(argc, argv, about)) return *code;
   doorkit::InstallSignalHandlers();
   std::string tail;
   for (int i = 1; i < argc; ++i) {

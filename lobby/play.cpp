@@ -2,13 +2,14 @@
 #include <optional>
 #include <string>
 
+#include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
-#include "doorkit/fexist.h"
 #include "game/node_messages.h"
 #include "lobby/numbers.h"
 #include "lobby/session.h"
 #include "screens/bulletins.h"
 #include "screens/game_screen.h"
+#include "screens/who_dialogues.h"
 
 namespace lobby {
 
@@ -38,6 +39,7 @@ void Say(doorkit::Door& d, int fg, std::string_view text) {
 
 // The prompt forces a re-read at once, which shows any change made meanwhile.
 void WriteGamePrompt(doorkit::Door& d, GameView& g) {
+  doorkit::Redraw redraw(d);
   ClearPromptRow(d);
   Say(d, 14, kCommandPrompt);
   g.lastReread = 1;
@@ -217,6 +219,7 @@ TurnEnd Reread(Session& s, GameView& g) {
   }
   const std::string turn = game::Trimmed(g.record.turnName);
   if (turn != g.rememberedTurn) {
+    doorkit::Redraw redraw(d);
     game::Rules::LoadBoard(g.record, g.board);
     DrawKeptFrame(d, g);
     ClearPromptRow(d);
@@ -274,16 +277,18 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
         if (TakeTurn(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
         break;
       case 'W': case 'w':
-        game::WhoCommand(d, s.who);
+        screens::WhoCommand(d, s.who);
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;
       case 'R': case 'r':
+        // The caller's terminal may have lost track: clear and draw everything.
+        d.ForgetCallerScreen();
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;
       case 'S': case 's':
-        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;

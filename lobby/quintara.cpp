@@ -8,11 +8,12 @@
 #include <iterator>
 #include <vector>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
 #include "lobby/session.h"
 #include "screens/fixed_screens.h"
+#include "screens/who_dialogues.h"
 
 namespace lobby {
 
@@ -25,11 +26,13 @@ constexpr const char* kCommandPrompt = "Your Command > ";
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 void WriteMenuPrompt(Session& s) {
+  doorkit::Redraw redraw(s.door);
   WriteAt(s.door, 23, 1, 14, 0, Spaces(76));
   WriteAt(s.door, 23, 16, 14, 0, kCommandPrompt);
 }
 
 void DrawMenuScreen(Session& s) {
+  doorkit::Redraw redraw(s.door);
   screens::ShowMenuScreen(
       s.door, {s.gamesAllowed, s.stats.playing, s.stats.free, s.config.forfeitDays,
                s.stats.playingList, s.stats.waitingList, s.stats.yourTurnList});
@@ -55,6 +58,7 @@ void RereadYourTurn(Session& s) {
   const int32_t now = s.door.TheClock().Seconds();
   std::string list = YourTurnList(s.games.ReadAll(), s.storedName);
   if (list != s.stats.yourTurnList) {
+    doorkit::Redraw redraw(s.door);
     s.stats.yourTurnList = list;
     WriteAt(s.door, 16, 20, 14, 0, Spaces(55));
     WriteAt(s.door, 16, 18, 14, 0, list);
@@ -71,6 +75,13 @@ MenuEntry ViewScores(Session& s) {
   d.ClearScreen();
   if (Exists(s.scorePaths.oneAns)) {
     TypeFile(d, s.scorePaths.oneAns);
+    d.WaitKey();
+  }
+  // The score screens are written at the first win: until then the caller is
+  // told so, rather than seeing the menu flash back.
+  if (!Exists(s.scorePaths.oneAns) && !Exists(s.scorePaths.twoAns)) {
+    WriteCentred(d, 11, 14, 0, "No game has been won yet.");
+    WriteCentred(d, 22, 11, 0, "Press Enter");
     d.WaitKey();
   }
   for (const std::string* path : {&s.scorePaths.twoAns, &s.zeldrikScreenPath}) {
@@ -155,10 +166,10 @@ MenuEntry CommandLoop(Session& s) {
       case 'C': case 'c': return CreateGame(s);
       case 'V': case 'v': return ViewScores(s);
       case 'S': case 's':
-        game::SendMessageCommand(d, s.who, s.programDir, s.callerName);
+        screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         return MenuEntry::kStatistics;
       case 'W': case 'w':
-        game::WhoCommand(d, s.who);
+        screens::WhoCommand(d, s.who);
         return MenuEntry::kStatistics;
       case 'I': case 'i': return Instructions(s);
       case 'Q': case 'q': QuitToBbs(s);
@@ -225,6 +236,8 @@ void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view
 }
 
 void TypeFile(doorkit::Door& door, const std::string& path) {
+  // The file goes out raw: what the caller's terminal makes of it is not known.
+  door.ForgetCallerScreen();
   std::string bytes;
   if (!game::ReadFileShared(path, bytes)) return;
   size_t start = 0;

@@ -2,10 +2,26 @@
 #include <cstdio>
 #include <string>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/command_line.h"
+#include "doorkit/base/fexist.h"
 #include "maint/maint.h"
 
+namespace {
+
+constexpr doorkit::ProgramInfo kAbout{
+    "qntmaint", "DAYS FORFEITS",
+    "Run from the BBS's daily event. Forfeits every turn not played for more than\n"
+    "DAYS days (the turn passes on) and closes a game when one seat has forfeited\n"
+    "more than FORFEITS times. Works on quintara.dat beside the program and prints\n"
+    "nothing on success.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto code = doorkit::AnswerStandardOptions(argc, argv, kAbout)) return *code;
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -49,7 +49,8 @@ void Add(std::string& out, std::string_view line) {
 void AddTop(std::string& out, bool ansi, std::string_view ansiTitle,
             std::string_view plainTitle) {
   if (ansi) {
-    Add(out, "\x1b[?7h\x1b[40m\x1b[2J\x1b[2C\x1b[0;1;41m " + Repeat('\xc4', 31) +
+    // The BBS may show the file with the cursor anywhere: the clear homes it too.
+    Add(out, "\x1b[?7h\x1b[40m\x1b[2J\x1b[H\x1b[2C\x1b[0;1;41m " + Repeat('\xc4', 31) +
                  " QUINTARA v1.0 " + Repeat('\xc4', 28) + " \x1b[40m");
   } else {
     Add(out, " " + Repeat('\xc4', 31) + " QUINTARA v1.0 " + Repeat('\xc4', 28) + " ");

@@ -169,7 +169,14 @@ void ShowInstructions(doorkit::Door& door, const std::string& programDir) {
   door.ClearScreen();
   door.SetColor(kBrightCyan, 0);
   door.ShowFile(programDir + "quintara.ins", 1);
-  door.GotoXY(22, 28);
+  if (door.Screen().Row() < 22) {
+    door.GotoXY(22, 28);
+  } else {
+    // The text scrolled: the caller's terminal (24 or 25 rows) has its last line
+    // on another row than the door's 23-row window, so the prompt goes on the
+    // fresh line below it instead of onto a row of the text.
+    door.PrintText(std::string(27, ' '));
+  }
   door.SetColor(kYellow, 0);
   door.PrintText("Press Any Key to Continue");
   door.WaitKey();

@@ -253,6 +253,8 @@ void DrawGameFrame(doorkit::Door& door) {
 
 void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& record,
                const game::BoardArray& board, bool keepFrame) {
+  // The caller gets only the cells that change.
+  doorkit::Redraw redraw(door);
   if (!keepFrame) DrawGameFrame(door);
 
   std::array<int, 4> counts{};

@@ -38,7 +38,8 @@ class Port {
 };
 
 // Chooses the port for a port number the way the door directory's sysop set it up:
-// 0 -> NullPort; QUINTARA_COM<n>=fd:N -> FdPort; QUINTARA_COM<n>=/dev/... -> TtyPort;
+// 0 -> NullPort; QUINTARA_COM<n>=fd:N -> FdPort; =telnet:N -> TelnetPort over FdPort;
+// QUINTARA_COM<n>=/dev/... -> TtyPort;
 // otherwise StdioPort. `getenv` is injectable for tests.
 std::unique_ptr<Port> MakePort(int portNumber,
                                const char* (*getenv)(const char*) = nullptr);

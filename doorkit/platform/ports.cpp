@@ -1,6 +1,7 @@
 // The caller's line on Linux: standard input/output, an inherited descriptor, or a
 // serial device; plus the hang-up signals that every port reports as lost carrier.
 #include "doorkit/platform/ports.h"
+#include "doorkit/platform/telnet_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -356,15 +357,18 @@ std::unique_ptr<Port> MakePort(int portNumber, const char* (*getenv)(const char*
   if (value == nullptr || *value == '\0') return std::make_unique<StdioPort>();
 
   std::string_view v(value);
-  if (v.starts_with("fd:")) {
+  // fd:N is a raw byte stream; telnet:N is a caller's own telnet connection.
+  const bool telnet = v.starts_with("telnet:");
+  if (v.starts_with("fd:") || telnet) {
     int fd = -1;
-    std::string_view digits = v.substr(3);
+    std::string_view digits = v.substr(v.find(':') + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
     if (ec != std::errc() || end != digits.data() + digits.size() || fd < 0) {
-      std::fprintf(stderr, "quintara: %s=%s is not fd:<number>; no caller on line\n",
-                   name.c_str(), value);
+      std::fprintf(stderr, "quintara: %s=%s is not %s:<number>; no caller on line\n",
+                   name.c_str(), value, telnet ? "telnet" : "fd");
       fd = -1;
     }
+    if (telnet) return std::make_unique<TelnetPort>(std::make_unique<FdPort>(fd));
     return std::make_unique<FdPort>(fd);
   }
   // A bare device name ("ttyS0") means the one in /dev.

@@ -95,6 +95,8 @@ class FdPort final : public DescriptorPort {
 class TtyPort final : public DescriptorPort {
  public:
   explicit TtyPort(std::string device) : DescriptorPort(-1, -1), device_(std::move(device)) {}
+  // A serial line the BBS opened and passed on as a descriptor.
+  explicit TtyPort(int fd) : DescriptorPort(fd, fd) {}
   bool Open(int handshake) override;
   bool CarrierLost() override;
   void SetDtr(bool on) override;

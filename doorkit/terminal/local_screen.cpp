@@ -45,7 +45,7 @@ void LocalScreen::Reset(int screenRows) {
   repeating_ = 0;
   budget_ = 0;
   budgetSpent_ = false;
-  MoveTo(1, 1);
+  Place(1, 1);
 }
 
 void LocalScreen::Feed(std::string_view bytes) {
@@ -185,7 +185,7 @@ void LocalScreen::FinishSequence(uint8_t final) {
     case 'f': {
       const int row = params_[0] == 0 ? 1 : params_[0];
       const int col = params_[1] == 0 ? 1 : params_[1];
-      MoveTo(winTop_ + row - 1, winLeft_ + col - 1);
+      Place(winTop_ + row - 1, winLeft_ + col - 1);
       return;
     }
     case 'A':
@@ -205,7 +205,7 @@ void LocalScreen::FinishSequence(uint8_t final) {
       savedCol_ = col_;
       return;
     case 'u':
-      MoveTo(savedRow_, savedCol_);
+      PlaceWithin(savedRow_, savedCol_, std::max(winBottom_, savedRow_));
       return;
     case 'J':
       // Every form clears the whole window and homes, as ESC [ 2 J does on a terminal.
@@ -316,7 +316,7 @@ void LocalScreen::RunAvatar() {
       if (Spend(winRight_ - col_ + 1)) Blank(row_, col_, row_, winRight_, ' ', attr_);
       return;
     case 8:
-      MoveTo(a[0], a[1]);
+      Place(a[0], a[1]);
       return;
     case 9:
       insertMode_ = true;
@@ -344,7 +344,7 @@ void LocalScreen::RunAvatar() {
       const bool fill = avtCommand_ == 13;
       const uint8_t attr = a[0];
       const uint8_t ch = fill ? a[1] : ' ';
-      const int bottom = std::min(row_ + a[fill ? 2 : 1], winBottom_);
+      const int bottom = std::min(row_ + a[fill ? 2 : 1], RowLimit());
       const int right = std::min(col_ + a[fill ? 3 : 2], winRight_);
       if (Spend((bottom - row_ + 1) * (right - col_ + 1))) {
         Blank(row_, col_, bottom, right, ch, attr);
@@ -414,10 +414,13 @@ void LocalScreen::Print(uint8_t ch) {
 }
 
 void LocalScreen::LineFeed() {
-  if (row_ < winBottom_) {
-    MoveTo(row_ + 1, col_);
+  // The caller's terminal goes on below the door's window: a line feed on its
+  // last row moves into the rows below without scrolling, and only a line feed
+  // on the last row of the screen scrolls, the window and those rows together.
+  if (row_ < kScreenRowsMax) {
+    PlaceWithin(row_ + 1, col_, kScreenRowsMax);
   } else if (Spend(winRight_ - winLeft_ + 1)) {
-    ScrollUp(winTop_, winLeft_, winBottom_, winRight_, 1, attr_);
+    ScrollUp(winTop_, winLeft_, kScreenRowsMax, winRight_, 1, attr_);
   }
 }
 
@@ -441,23 +444,30 @@ void LocalScreen::ScrollDown(int top, int left, int bottom, int right, int lines
   Blank(top, left, top + lines - 1, right, ' ', attr);
 }
 
-void LocalScreen::MoveTo(int row, int col) {
-  row_ = std::clamp(row, winTop_, winBottom_);
+int LocalScreen::RowLimit() const { return row_ > winBottom_ ? kScreenRowsMax : winBottom_; }
+
+void LocalScreen::MoveTo(int row, int col) { PlaceWithin(row, col, RowLimit()); }
+
+void LocalScreen::Place(int row, int col) { PlaceWithin(row, col, winBottom_); }
+
+void LocalScreen::PlaceWithin(int row, int col, int bottom) {
+  row_ = std::clamp(row, winTop_, bottom);
   col_ = std::clamp(col, winLeft_, winRight_);
   cells_.cursorRow = row_;
   cells_.cursorCol = col_;
 }
 
 void LocalScreen::ClearWindow() {
-  const int cells = (winBottom_ - winTop_ + 1) * (winRight_ - winLeft_ + 1);
+  // The caller's terminal clears its whole screen, the rows below the window too.
+  const int cells = (kScreenRowsMax - winTop_ + 1) * (winRight_ - winLeft_ + 1);
   if (!Spend(cells)) return;
-  Blank(winTop_, winLeft_, winBottom_, winRight_, ' ', attr_);
-  MoveTo(winTop_, winLeft_);
+  Blank(winTop_, winLeft_, kScreenRowsMax, winRight_, ' ', attr_);
+  Place(winTop_, winLeft_);
 }
 
 void LocalScreen::ClearAll() {
   Blank(1, 1, kScreenRowsMax, kScreenCols, ' ', 7);
-  MoveTo(winTop_, winLeft_);
+  Place(winTop_, winLeft_);
 }
 
 void LocalScreen::WriteAt(int row, int col, std::string_view text, uint8_t attr) {
@@ -470,7 +480,7 @@ void LocalScreen::WriteAt(int row, int col, std::string_view text, uint8_t attr)
   }
 }
 
-void LocalScreen::SetCursor(int row, int col) { MoveTo(row, col); }
+void LocalScreen::SetCursor(int row, int col) { Place(row, col); }
 
 std::string LocalScreen::RowText(int row) const {
   std::string text;

@@ -16,6 +16,12 @@ class LocalScreen {
 
   // Attribute 7, window rows 1..screenRows and columns 1..80, cursor at 1,1,
   // every parser state back to normal. Rows below the window are not touched.
+  //
+  // The buffer is the caller's screen, 25 rows, also below the door's window:
+  // positions (ESC [ H, ^V^H) stay in the window, but a line feed on its last
+  // row moves on into the rows below, only the screen's last row scrolls, and a
+  // clear clears them too, as on the caller's terminal. Moves from a row below
+  // the window stay among those rows.
   void Reset(int screenRows);
 
   // The local interpreter, one byte at a time; Feed(a); Feed(b) == Feed(a + b).
@@ -39,6 +45,9 @@ class LocalScreen {
   void SetAvatarLocal(bool on) { avatarLocal_ = on; }
   int WinTop() const { return winTop_; }
   int WinBottom() const { return winBottom_; }
+  // No sequence or command half received, no insert mode: the next byte is
+  // taken as it comes.
+  bool AtRest() const { return state_ == State::kNormal && !insertMode_; }
 
   const CellBuffer& Cells() const { return cells_; }
   const Cell& At(int row, int col) const { return cells_.At(row, col); }
@@ -76,7 +85,11 @@ class LocalScreen {
   void Blank(int top, int left, int bottom, int right, uint8_t ch, uint8_t attr);
   void ScrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr);
   void ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr);
-  void MoveTo(int row, int col);
+  // The lowest row a move may reach: the window's, or the screen's from below it.
+  int RowLimit() const;
+  void MoveTo(int row, int col);   // a move: limited as RowLimit says
+  void Place(int row, int col);    // a position: limited to the window
+  void PlaceWithin(int row, int col, int bottom);
   // Inside a repeat, takes cells from the command's budget; false (and the
   // repeat ends) when the budget cannot pay for them.
   bool Spend(int cells);

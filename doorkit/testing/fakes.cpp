@@ -122,8 +122,9 @@ FakeWorld::FakeWorld()
 Platform FakeWorld::MakePlatform() {
   Platform p;
   p.clock = &clock;
-  p.makePort = [this](int portNumber) -> std::unique_ptr<Port> {
+  p.makePort = [this](int portNumber, const CallerLine& line) -> std::unique_ptr<Port> {
     portNumberAsked = portNumber;
+    lineAsked = line;
     return std::move(pendingPort);
   };
   p.makeConsole = [this](bool) -> std::unique_ptr<LocalConsole> {

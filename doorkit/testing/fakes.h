@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/base/clock.h"
 #include "doorkit/door.h"
-#include "doorkit/platform/clock.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"
 #include "doorkit/platform/port.h"
@@ -118,6 +118,7 @@ struct FakeWorld {
   FakeFileWatch* watch = nullptr;  // valid from the start; used once a file is watched
   int shellRuns = 0;
   int portNumberAsked = -1;
+  CallerLine lineAsked;  // the line start-up chose, as InitDoor asked for it
   // Pending objects, handed over by the factories.
   std::unique_ptr<FakePort> pendingPort;
   std::unique_ptr<FakeConsole> pendingConsole;

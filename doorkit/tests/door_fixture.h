@@ -34,15 +34,15 @@ inline KitMessages TestMessages() {
   caller.graphicsText = "1";
   caller.minutesText = "30";
   KitMessages m = DefaultKitMessages(caller);
-  m[24] = StatusText(Program::kQuintara) + Door::MultitaskerName(0);
-  m[30] = "John Smith of Springfield";
+  m[Msg::kStatusText] = StatusText(Program::kQuintara) + Door::MultitaskerName(0);
+  m[Msg::kUserName] = "John Smith of Springfield";
   return m;
 }
 
 inline KitOptions TestOptions() {
   KitOptions o = DefaultKitOptions();
-  o[8] = 64;
-  o[16] = 1;
+  o[Opt::kStatusColour] = 64;
+  o[Opt::kNoChat] = 1;
   return o;
 }
 
@@ -59,9 +59,9 @@ class DoorTest : public ::testing::Test {
   // Starts the kit as a program would; the start-up output is dropped unless kept.
   void Start(int graphics = 1, std::string minutes = "30", std::string port = "1",
              bool keepOutput = false) {
-    messages[33] = std::move(port);
-    messages[34] = std::to_string(graphics);
-    messages[35] = std::move(minutes);
+    messages[Msg::kPortText] = std::move(port);
+    messages[Msg::kGraphicsText] = std::to_string(graphics);
+    messages[Msg::kMinutesText] = std::move(minutes);
     int portMode = 0;
     door.InitDoor(messages, options, portMode, 2, 0);
     if (!keepOutput) world.port->TakeOutput();
@@ -69,7 +69,14 @@ class DoorTest : public ::testing::Test {
 
   std::string Sent() { return world.port->TakeOutput(); }
   double SecondsSinceStart() { return (clock.Now().millisOfDay - startMillis) / 1000.0; }
-  std::string StatusRow() { return door.Screen().RowText(25); }
+  // A row of the sysop's console, where the status line stands over the caller's screen.
+  std::string SysopRow(int row) {
+    const CellBuffer view = door.SysopView();
+    std::string text;
+    for (int c = 1; c <= kScreenCols; ++c) text.push_back(static_cast<char>(view.At(row, c).ch));
+    return text;
+  }
+  std::string StatusRow() { return SysopRow(25); }
 
   static int Count(const std::string& haystack, const std::string& needle) {
     int n = 0;

@@ -91,7 +91,8 @@ TEST_F(DoorTest, IdleCallerIsWarnedThenHungUp) {
   };
   EXPECT_THROW(door.WaitKey(), DoorExit);
   seen += Sent();
-  EXPECT_EQ(seen, "\a" + messages[7] + "\r\n" + messages[8] + "\r\n\x1b[0m");
+  EXPECT_EQ(seen, "\a" + messages[Msg::kIdleWarning] + "\r\n" + messages[Msg::kIdleHangUp] +
+                      "\r\n\x1b[0m");
   // Idle seconds are kit seconds (18 ticks): a little shorter than real ones.
   EXPECT_GT(warnedAt, 265);
   EXPECT_LE(warnedAt, 271);

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"CenterTooLong", 1, 7,
                  [](Door& d) { d.PrintText(d.CenterText(std::string(79, 'x'))); },
                  std::string(79, 'x')},
-        CodeCase{"ClearAnsi", 1, 7, [](Door& d) { d.ClearScreen(); }, "\x1b[0m\x1b[2J"},
+        CodeCase{"ClearAnsi", 1, 7, [](Door& d) { d.ClearScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},
         CodeCase{"ClearAvatar", 2, 7, [](Door& d) { d.ClearScreen(); }, "\f"},
         CodeCase{"EraseAndBeep", 1, 7, [](Door& d) { d.EraseChars(2); d.Beep(); }, "\b \b\b \b\a"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -74,6 +74,86 @@ TEST_F(DoorTest, BeepStaysOffTheLocalScreen) {
   door.Beep();
   EXPECT_EQ(door.Screen().Col(), 3);
   EXPECT_EQ(door.Screen().RowText(1).substr(0, 3), "ab ");
+}
+
+// A redraw sends only the changes, and the caller's screen (the local screen)
+// ends as the drawing as it is would leave it; the drawing itself goes out where
+// the caller's screen is not known and to plain callers.
+struct RedrawCase {
+  const char* name;
+  int graphics;
+  bool forget;           // the caller's screen not known before the redraw
+  std::string expected;  // empty: the drawing as it is
+};
+
+class RedrawTest : public DoorTest, public ::testing::WithParamInterface<RedrawCase> {};
+
+const std::string kRedrawScreen = "\x1b[5;10H\x1b[1;33;44mLabel one\x1b[0m\x1b[9;1HLine nine";
+const std::string kRedrawChange = "\x1b[5;16H\x1b[1;33;44mtwo\x1b[0m\x1b[9;1HLine nine";
+
+TEST_P(RedrawTest, SendsTheChangesOrTheDrawingWhereTheScreenIsNotKnown) {
+  const RedrawCase& c = GetParam();
+  Start(c.graphics);
+  door.ClearScreen();
+  door.PrintText(kRedrawScreen);
+  const std::string before = Sent();
+  if (c.forget) door.ForgetCallerScreen();
+  {
+    Redraw redraw(door);
+    door.PrintText(kRedrawChange);
+    if (c.graphics != 0) {
+      EXPECT_EQ(world.port->output, "");
+    }
+  }
+  EXPECT_EQ(Sent(), c.expected.empty() ? kRedrawChange : c.expected);
+  if (c.graphics == 0) return;
+  LocalScreen full(23);
+  full.Feed(before);
+  full.Feed(kRedrawChange);
+  EXPECT_EQ(door.Screen().Dump(), full.Dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redraws, RedrawTest,
+    ::testing::Values(
+        RedrawCase{"Ansi", 1, false, "\x1b[5;16H\x1b[1;33;44mtwo\x1b[9;10H\x1b[m"},
+        RedrawCase{"Avatar", 2, false,
+                   "\x16\x08\x05\x10\x16\x01\x1etwo\x16\x08\x09\x0a\x16\x01\x07"},
+        RedrawCase{"Plain", 0, false, ""}, RedrawCase{"NotKnown", 1, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DoorTest, ARedrawThatClearsIsDrawnFromBlankOnceTheScreenIsForgotten) {
+  Start(1);
+  door.ClearScreen();
+  door.PrintText("\x1b[3;3Hold text");
+  Sent();
+  door.ForgetCallerScreen();
+  {
+    Redraw redraw(door);
+    door.ClearScreen();
+    door.PrintText("\x1b[1;1H\x1b[0m\x1b[2J\x1b[1;1H\x1b[1;36mTitle\x1b[7;30H\x1b[0mtext");
+  }
+  EXPECT_EQ(Sent(), "\x1b[m\x1b[2J\x1b[H\x1b[1;36mTitle\x1b[7;30H\x1b[mtext");
+  // Known again after the clear: the same redraw sends nothing.
+  {
+    Redraw redraw(door);
+    door.ClearScreen();
+    door.PrintText("\x1b[1;1H\x1b[0m\x1b[2J\x1b[1;1H\x1b[1;36mTitle\x1b[7;30H\x1b[0mtext");
+  }
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(door.Screen().RowText(3).substr(0, 10), std::string(10, ' '));
+}
+
+TEST_F(DoorTest, AWaitInARedrawSendsWhatWasDrawn) {
+  Start(1);
+  door.ClearScreen();
+  Sent();
+  Redraw redraw(door);
+  door.PrintText("\x1b[2;2Hfirst");
+  door.DelayTicks(1);
+  EXPECT_EQ(Sent(), "\x1b[2;2Hfirst");
+  door.PrintText("\x1b[3;2Hsecond");
+  EXPECT_EQ(Sent(), "\x1b[3;2Hsecond");
 }
 
 class ShowFileTest : public DoorTest {

@@ -6,17 +6,31 @@
 namespace doorkit::testing {
 namespace {
 
-std::string ClockField(Door& door) { return door.Screen().RowText(25).substr(71, 9); }
+std::string ClockField(Door& door) {
+  const CellBuffer view = door.SysopView();
+  std::string text;
+  for (int c = 72; c <= 80; ++c) text.push_back(static_cast<char>(view.At(25, c).ch));
+  return text;
+}
 
+// The status line is the sysop's: it stands over rows 24-25 of his console, and
+// the caller's screen, which the local screen holds, keeps its own rows there.
 TEST_F(DoorTest, StatusLineShowsTheCall) {
   Start(1, "30");
-  const LocalScreen& screen = door.Screen();
-  EXPECT_EQ(screen.RowText(24), messages[24] + std::string(80 - messages[24].size(), ' '));
-  EXPECT_EQ(screen.RowText(25).substr(1, 25), "John Smith of Springfield");
-  EXPECT_EQ(screen.RowText(25).substr(54, 9), "2400 Baud");
-  EXPECT_EQ(screen.At(25, 1).attr, 64);
-  EXPECT_EQ(screen.At(24, 80).attr, 64);
+  const CellBuffer view = door.SysopView();
+  EXPECT_EQ(SysopRow(24), messages[Msg::kStatusText] + std::string(80 - messages[Msg::kStatusText].size(), ' '));
+  EXPECT_EQ(SysopRow(25).substr(1, 25), "John Smith of Springfield");
+  EXPECT_EQ(SysopRow(25).substr(54, 9), "2400 Baud");
+  EXPECT_EQ(view.At(25, 1).attr, 64);
+  EXPECT_EQ(view.At(24, 80).attr, 64);
   EXPECT_EQ(ClockField(door), " 30 Min. ");
+  EXPECT_EQ(world.console->last.cells, view.cells);
+
+  door.PrintText("\x1b[23;1Hprompt\r\ntyped");
+  EXPECT_EQ(door.Screen().RowText(24).substr(0, 6), "typed ");
+  EXPECT_EQ(door.Screen().RowText(25), std::string(80, ' '));
+  EXPECT_EQ(SysopRow(24), messages[Msg::kStatusText] + std::string(80 - messages[Msg::kStatusText].size(), ' '));
+  EXPECT_EQ(door.SysopView().cursorRow, 24);
 }
 
 TEST_F(DoorTest, ClockCountsDownByTheMinute) {
@@ -48,7 +62,7 @@ TEST_F(DoorTest, SysopMovesTheClockByAMinute) {
 }
 
 TEST_F(DoorTest, SysopCannotMoveTheClockWhenNotAllowed) {
-  options[14] = 0;
+  options[Opt::kSysopTimeKeys] = 0;
   Start(1, "30");
   world.console->PressAlt(kScanAltEquals);
   door.KeyWaiting();
@@ -57,9 +71,9 @@ TEST_F(DoorTest, SysopCannotMoveTheClockWhenNotAllowed) {
 
 TEST_F(DoorTest, TwoMinuteWarningComesOnce) {
   Start(1, "1", "1", /*keepOutput=*/true);
-  const std::string warning = "\a\r\n" + messages[29] + "\r\n";
+  const std::string warning = "\a\r\n" + messages[Msg::kTimeWarning] + "\r\n";
   std::string out = Sent();
-  EXPECT_EQ(Count(out, messages[29]), 1);
+  EXPECT_EQ(Count(out, messages[Msg::kTimeWarning]), 1);
   EXPECT_NE(out.find(warning), std::string::npos);
   for (int i = 0; i < 3; ++i) world.console->PressAlt(kScanAltEquals);
   door.KeyWaiting();
@@ -75,8 +89,8 @@ TEST_F(DoorTest, TimeLimitEndsTheCall) {
   EXPECT_EQ(Sent(), "");
   clock.Advance(4'000);
   EXPECT_THROW(door.UpdateStatus(0), DoorExit);
-  EXPECT_EQ(Sent(), "\a" + messages[19] + "\x1b[0m");
-  EXPECT_EQ(door.Screen().RowText(24).substr(69, 10), "Exceeded  ");
+  EXPECT_EQ(Sent(), "\a" + messages[Msg::kTimeExceeded] + "\x1b[0m");
+  EXPECT_EQ(SysopRow(24).substr(69, 10), "Exceeded  ");
   EXPECT_EQ(world.port->dtrLog, "01");
   EXPECT_NE(StatusRow().find("  Returning to BBS..."), std::string::npos);
 }
@@ -104,7 +118,7 @@ TEST_F(DoorTest, AltJRunsTheShellWithTheConsoleGivenBack) {
   EXPECT_EQ(Sent(),
             "\r\n\r\nThe Sysop has shelled to DOS...\r\n"
             "\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n");
-  EXPECT_EQ(door.Option(15), 1);
+  EXPECT_EQ(door.Option(Opt::kShellDone), 1);
 }
 
 class FunctionKeyTest : public DoorTest, public ::testing::WithParamInterface<uint8_t> {};

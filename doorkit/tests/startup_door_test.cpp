@@ -18,30 +18,32 @@ TEST(KitTables, SpotChecksOfTheBytesTheKitShows) {
   CallerInfo caller = LocalModeCaller();
   caller.userName = "Ford Prefect";
   KitMessages m = DefaultKitMessages(caller);
-  EXPECT_EQ(m[1], "\f\r\n\r\nSysop Chat Mode Entered...");
-  EXPECT_EQ(m[2], "\xfe ESC to End Chat Mode\r\n");
-  EXPECT_EQ(m[3], "\r\nHello Ford Prefect, this is the Sysop.\r\n");
-  EXPECT_EQ(m[19], "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
-  EXPECT_EQ(m[20], "More Y/n? ");
-  EXPECT_EQ(m[23], std::string(12, '\b'));
-  EXPECT_EQ(m[24], " Brastow, Inc.   [F1]=Exit  [F2]=Hang Up  [F10]=Chat              (DOS)");
-  EXPECT_EQ(m[24].size(), 71u);
-  EXPECT_EQ(m[27], "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
-  EXPECT_EQ(m[29], "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n");
-  EXPECT_EQ(m[30], "Ford Prefect");
-  EXPECT_EQ(m[32], "0 BAUD,N,8,1");
-  EXPECT_EQ(m[35], "20");
-  EXPECT_EQ(m[37], " Min. ");
+  EXPECT_EQ(m[Msg::kChatEntered], "\f\r\n\r\nSysop Chat Mode Entered...");
+  EXPECT_EQ(m[Msg::kChatEndHint], "\xfe ESC to End Chat Mode\r\n");
+  EXPECT_EQ(m[Msg::kChatHello], "\r\nHello Ford Prefect, this is the Sysop.\r\n");
+  EXPECT_EQ(m[Msg::kTimeExceeded],
+            "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n");
+  EXPECT_EQ(m[Msg::kMorePrompt], "More Y/n? ");
+  EXPECT_EQ(m[Msg::kMoreErase], std::string(12, '\b'));
+  EXPECT_EQ(m[Msg::kStatusText],
+            " Brastow, Inc.   [F1]=Exit  [F2]=Hang Up  [F10]=Chat              (DOS)");
+  EXPECT_EQ(m[Msg::kStatusText].size(), 71u);
+  EXPECT_EQ(m[Msg::kShellLocal], "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(m[Msg::kTimeWarning], "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n");
+  EXPECT_EQ(m[Msg::kUserName], "Ford Prefect");
+  EXPECT_EQ(m[Msg::kBaudText], "0 BAUD,N,8,1");
+  EXPECT_EQ(m[Msg::kMinutesText], "20");
+  EXPECT_EQ(m[Msg::kMinutesSuffix], " Min. ");
 
   KitOptions o = DefaultKitOptions();
-  EXPECT_EQ(o[1], 55);
-  EXPECT_EQ(o[3], 300);
-  EXPECT_EQ(o[6], 23);
-  EXPECT_EQ(o[8], 48);
-  EXPECT_EQ(o[13], 120);
-  EXPECT_EQ(o[16], 0);
-  EXPECT_EQ(o[18], 55);
-  EXPECT_EQ(o[20], 0);
+  EXPECT_EQ(o[Opt::kHangUpTicks], 55);
+  EXPECT_EQ(o[Opt::kIdleSeconds], 300);
+  EXPECT_EQ(o[Opt::kScreenRows], 23);
+  EXPECT_EQ(o[Opt::kStatusColour], 48);
+  EXPECT_EQ(o[Opt::kWarningSeconds], 120);
+  EXPECT_EQ(o[Opt::kNoChat], 0);
+  EXPECT_EQ(o[Opt::kSpeedColumn], 55);
+  EXPECT_EQ(o[Opt::kReleaseSlices], 0);
 }
 
 // A door directory with a configuration file, and the drop files a test adds.
@@ -95,11 +97,11 @@ TEST_F(StartDoorTest, LocalModeDefaults) {
   EXPECT_FALSE(world_.port->open);
   EXPECT_TRUE(door.Local());
   EXPECT_EQ(door.GraphicsMode(), 1);
-  EXPECT_EQ(door.Message(30), "Unknown of Nowhere");
-  EXPECT_EQ(door.Message(24), StatusText(Program::kQuintara) + " (DOS)");
-  EXPECT_EQ(door.Message(35), "20");
-  EXPECT_EQ(door.Option(16), 1);
-  EXPECT_EQ(door.Option(8), 64);
+  EXPECT_EQ(door.Message(Msg::kUserName), "Unknown of Nowhere");
+  EXPECT_EQ(door.Message(Msg::kStatusText), StatusText(Program::kQuintara) + " (DOS)");
+  EXPECT_EQ(door.Message(Msg::kMinutesText), "20");
+  EXPECT_EQ(door.Option(Opt::kNoChat), 1);
+  EXPECT_EQ(door.Option(Opt::kStatusColour), 64);
 }
 
 TEST_F(StartDoorTest, DorinfoCallerByPathInAnyCase) {
@@ -113,8 +115,8 @@ TEST_F(StartDoorTest, DorinfoCallerByPathInAnyCase) {
   EXPECT_EQ(world_.portNumberAsked, 2);
   EXPECT_TRUE(world_.port->open);
   EXPECT_EQ(world_.port->handshake, 2);
-  EXPECT_EQ(door.Message(30), "Ford Prefect of ");  // the layout has no town
-  EXPECT_EQ(door.Message(32), "2400 BAUD,N,8,1");
+  EXPECT_EQ(door.Message(Msg::kUserName), "Ford Prefect of ");  // the layout has no town
+  EXPECT_EQ(door.Message(Msg::kBaudText), "2400 BAUD,N,8,1");
 }
 
 TEST_F(StartDoorTest, DoorSysComZeroIsLocalAndTheIrqIsSplitOff) {
@@ -126,8 +128,8 @@ TEST_F(StartDoorTest, DoorSysComZeroIsLocalAndTheIrqIsSplitOff) {
   EXPECT_EQ(s.caller.irqOverride, 7);
   EXPECT_EQ(s.caller.userName, "Zaphod Beeblebrox");
   EXPECT_TRUE(door.Local());
-  EXPECT_EQ(door.Message(30), "Zaphod Beeblebrox");  // only QUINTARA adds the town
-  EXPECT_EQ(door.Message(24), StatusText(Program::kPcquin) + " (DOS)");
+  EXPECT_EQ(door.Message(Msg::kUserName), "Zaphod Beeblebrox");  // only QUINTARA adds the town
+  EXPECT_EQ(door.Message(Msg::kStatusText), StatusText(Program::kPcquin) + " (DOS)");
 }
 
 TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {

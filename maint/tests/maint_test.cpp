@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doorkit/fexist.h"
+#include "doorkit/base/fexist.h"
 #include "game/game_record.h"
 #include "maint/maint.h"
 

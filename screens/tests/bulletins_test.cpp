@@ -28,7 +28,7 @@ std::string Lines(std::initializer_list<std::string> lines) {
 }
 
 const std::string kBar = N(31, '\xc4') + " QUINTARA v1.0 " + N(28, '\xc4');
-const std::string kAnsiTop = "\x1b[?7h\x1b[40m\x1b[2J\x1b[2C\x1b[0;1;41m " + kBar + " \x1b[40m";
+const std::string kAnsiTop = "\x1b[?7h\x1b[40m\x1b[2J\x1b[H\x1b[2C\x1b[0;1;41m " + kBar + " \x1b[40m";
 const std::string kPlainTop = " " + kBar + " ";
 const std::string k17 = N(17, ' ');
 const std::string kThreshold =
@@ -117,7 +117,7 @@ std::string AsShown(std::string_view line) {
       out += line[i];
       continue;
     }
-    size_t end = line.find_first_of("mCJh", i);
+    size_t end = line.find_first_of("mCJhH", i);
     if (line[end] == 'C') out += N(std::stoi(std::string(line.substr(i + 2, end - i - 2))), ' ');
     i = end;
   }

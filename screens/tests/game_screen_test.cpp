@@ -48,6 +48,9 @@ class GameScreenTest : public ::testing::Test {
  protected:
   std::string Draw(const game::GameRecord& r, const game::BoardArray& b, bool keepFrame,
                    int64_t gameNumber = 7) {
+    // A full screen is rendered on its own from blank: with the caller's screen
+    // not known the door clears it and draws it whole.
+    if (!keepFrame) t.door->ForgetCallerScreen();
     DrawBoard(*t.door, gameNumber, r, b, keepFrame);
     return t.Take();
   }
@@ -253,7 +256,7 @@ TEST_F(GameScreenTest, ByteBudgetsAndGolden) {
   r.lastMove = game::Field("Bartholomew Quincy-S moved 58 to 49", 50);
   std::string full = Draw(r, board, false, 14);
   std::string redraw = Draw(r, board, true, 14);
-  EXPECT_LE(full.size(), 4000u);
+  EXPECT_LE(full.size(), 3600u);
   EXPECT_LE(redraw.size(), 1600u);
 
   board = {};

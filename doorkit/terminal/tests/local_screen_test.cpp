@@ -113,22 +113,41 @@ TEST(LocalScreenControls, ControlBytesAndWrapping) {
   }
 }
 
-TEST(LocalScreenControls, LineFeedAtBottomScrollsOnlyTheWindow) {
+// The caller's terminal has 25 rows: below the door's window of 23 a line goes
+// on without scrolling, and only the screen's last row scrolls the screen.
+TEST(LocalScreenControls, LineFeedGoesOnBelowTheWindowAndScrollsAtTheScreensEnd) {
   LocalScreen s(23);
-  s.WriteAt(24, 1, "STATUS", 0x70);
   s.Feed("top\r\n\e[23;1Hlast\e[44m\r\nnew");
+  EXPECT_EQ(s.RowText(1).substr(0, 3), "top");
+  EXPECT_EQ(s.RowText(23).substr(0, 4), "last");
+  EXPECT_EQ(s.RowText(24).substr(0, 4), "new ");
+  EXPECT_EQ(s.Row(), 24);
+  // Moves from a row below the window stay among those rows; positions do not.
+  s.Feed("\e[5C\r\e[B");
+  EXPECT_EQ(s.Row(), 25);
+  EXPECT_EQ(s.Col(), 1);
+  s.Feed("\e[24;3H");
+  EXPECT_EQ(s.Row(), 23);
+  EXPECT_EQ(s.Col(), 3);
+
+  s.Feed("\e[25;1H\r\n\r\n\r\nbottom");
   EXPECT_EQ(s.RowText(1).substr(0, 3), "   ");  // "top" scrolled away
   EXPECT_EQ(s.RowText(22).substr(0, 4), "last");
   EXPECT_EQ(s.RowText(23).substr(0, 4), "new ");
-  EXPECT_EQ(s.At(23, 80).attr, 0x17);  // the new line comes in Attr
-  EXPECT_EQ(s.RowText(24).substr(0, 6), "STATUS");
-  EXPECT_EQ(s.At(24, 1).attr, 0x70);
-  EXPECT_EQ(s.Row(), 23);
+  EXPECT_EQ(s.RowText(25).substr(0, 7), "bottom ");
+  EXPECT_EQ(s.At(25, 80).attr, 0x17);  // the new line comes in Attr
+  EXPECT_EQ(s.Row(), 25);
 
-  // Writing the last cell of the window wraps and scrolls at once.
+  // Writing the last cell of the window wraps onto the row below it.
   s.Feed("\e[0m\e[23;80HZ");
-  EXPECT_EQ(s.At(22, 80).ch, 'Z');
-  EXPECT_EQ(s.Row(), 23);
+  EXPECT_EQ(s.At(23, 80).ch, 'Z');
+  EXPECT_EQ(s.RowText(22).substr(0, 4), "last");
+  EXPECT_EQ(s.Row(), 24);
+  EXPECT_EQ(s.Col(), 1);
+  // Writing the last cell of the screen scrolls at once.
+  s.Feed("\e[23;1H\r\n\r\n\e[79CY");
+  EXPECT_EQ(s.At(24, 80).ch, 'Y');
+  EXPECT_EQ(s.Row(), 25);
   EXPECT_EQ(s.Col(), 1);
 }
 
@@ -219,14 +238,27 @@ TEST(LocalScreenRepeat, OneCommandWritesAtMostAScreenful) {
   EXPECT_EQ(s.At(1, 1).ch, 'Z');
 }
 
-TEST(LocalScreenBounds, StatusRowsNeverTouched) {
+TEST(LocalScreenBounds, RowsBelowTheWindowAreReachedOnlyAsOnTheCallersTerminal) {
   LocalScreen s(23);
   s.WriteAt(24, 1, std::string(80, 'S'), 0x70);
   s.WriteAt(25, 1, std::string(80, 'T'), 0x1F);
   const std::string before = s.Dump(24, 25);
-  s.Feed("\e[99B\e[2J\x0c\e[23;1H\x19X\xff\x16\x0d\x1fX\x63\x63\x16\x0c\x1f\x63\x63"
-         "\x16\x0b\x05\x01\x01\x63\x63\x16\x0a\x00\x00\x00\xff\xff\n\n\n\e[K\x16\x07"s);
+  // Positions, moves, areas and scrolls from inside the window stay in it.
+  s.Feed("\e[99B\e[23;1H\x16\x0d\x1fX\x63\x63\x16\x0c\x1f\x63\x63"
+         "\x16\x0b\x05\x01\x01\x63\x63\x16\x0a\x00\x00\x00\xff\xff\e[K\x16\x07\x16\x08\x63\x01"s);
   EXPECT_EQ(s.Dump(24, 25), before);
+  EXPECT_EQ(s.Row(), 23);
+  // A line feed or a line running on from the window's last row goes below it.
+  s.Feed("\e[23;79Habc\r\ncd");
+  EXPECT_EQ(s.RowText(24).substr(0, 3), "cSS");
+  EXPECT_EQ(s.RowText(25).substr(0, 3), "cdT");
+  // A clear clears the caller's whole screen.
+  s.Feed("\x0c");
+  for (int row : {24, 25}) {
+    EXPECT_EQ(s.RowText(row), std::string(80, ' '));
+    EXPECT_EQ(s.At(row, 1).attr, 3);
+    EXPECT_EQ(s.At(row, 80).attr, 3);
+  }
 }
 
 TEST(LocalScreenApi, WriteAtClearAllDumpAndReset) {
@@ -261,7 +293,7 @@ TEST(LocalScreenApi, WriteAtClearAllDumpAndReset) {
 }
 
 // Streams made of the bytes that drive the parser, split at random points,
-// give the same screen as the whole stream; the cursor never leaves the window.
+// give the same screen as the whole stream; the cursor never leaves the screen.
 TEST(LocalScreenProperty, SplitFeedsEqualWholeFeed) {
   const std::string alphabet = "\e[;?0123456789HfABCDsuJKmMnF\x0e\x16\x19\x01\x02\x03\x04"
                                "\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xc4\xb3 x";
@@ -286,7 +318,7 @@ TEST(LocalScreenProperty, SplitFeedsEqualWholeFeed) {
     ASSERT_EQ(whole.Col(), split.Col());
     ASSERT_EQ(whole.Attr(), split.Attr());
     ASSERT_GE(whole.Row(), 1);
-    ASSERT_LE(whole.Row(), rows);
+    ASSERT_LE(whole.Row(), kScreenRowsMax);
     ASSERT_GE(whole.Col(), 1);
     ASSERT_LE(whole.Col(), 80);
     ASSERT_EQ(whole.Cells().cursorRow, whole.Row());

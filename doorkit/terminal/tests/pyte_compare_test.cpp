@@ -12,8 +12,11 @@
 
 #include <unistd.h>
 
+#include <random>
+
 #include "doorkit/platform/console.h"
 #include "doorkit/terminal/local_screen.h"
+#include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
 namespace {
@@ -85,17 +88,20 @@ PyteScreen RunPyte(const std::string& bytes, int rows) {
   return screen;
 }
 
-// The cells (and the cursor, unless pyte waits to wrap) where the two differ.
-std::vector<std::string> Differences(const std::string& bytes, int rows) {
+// The cells (and the cursor, unless pyte waits to wrap) where the two differ:
+// the local screen with a window of `rows`, a terminal of `terminalRows` (0: as
+// many), compared over the terminal's rows.
+std::vector<std::string> Differences(const std::string& bytes, int rows, int terminalRows = 0) {
+  if (terminalRows == 0) terminalRows = rows;
   LocalScreen local(rows);
   local.Feed(bytes);
-  const PyteScreen pyte = RunPyte(bytes, rows);
+  const PyteScreen pyte = RunPyte(bytes, terminalRows);
   std::vector<std::string> out;
-  if (static_cast<int>(pyte.cells.size()) != rows) {
+  if (static_cast<int>(pyte.cells.size()) != terminalRows) {
     out.push_back("pyte gave " + std::to_string(pyte.cells.size()) + " rows");
     return out;
   }
-  for (int r = 1; r <= rows; ++r) {
+  for (int r = 1; r <= terminalRows; ++r) {
     for (int c = 1; c <= kScreenCols; ++c) {
       const auto [ch, attr] = pyte.cells[r - 1][c - 1];
       const Cell& cell = local.At(r, c);
@@ -126,6 +132,7 @@ struct Stream {
   const char* name;
   std::string bytes;
   int rows;
+  int terminalRows = 0;  // 0: as many as the window
 };
 
 TEST(PyteCompare, SameCellsAsAnIndependentTerminal) {
@@ -145,7 +152,13 @@ TEST(PyteCompare, SameCellsAsAnIndependentTerminal) {
       {"wrap at column 80", kHeader + "\e[3;41H" + std::string(120, 'w') + "\e[1;31m" +
                                 std::string(85, 'r') + "\e[0m",
        23},
-      {"scrolling", kHeader + Lines(30) + "\e[1;32mlast", 23},
+      // The caller's terminal has 25 rows below a window of 23.
+      {"scrolling", kHeader + Lines(30) + "\e[1;32mlast", 23, 25},
+      {"an input line ended on the window's last row", kHeader + "\e[23;16Hprompt \e[44m  "
+                                                       "\e[2D12\e[0m\r\nbelow\r\n\e[C\e[Cend",
+       23, 25},
+      {"a clear reaches the rows below the window",
+       kHeader + "\e[23;1H\r\nbelow\r\nand\e[2J\e[HX", 23, 25},
       {"scrolling a full screen", kHeader + Lines(40), 25},
       {"box characters",
        kHeader + "\e[1;37;44m\xc9\xcd\xcd\xcd\xbb\e[2;1H\xba\e[0m\xb0\xb1\xb2\e[1;37;44m\xba"
@@ -164,8 +177,57 @@ TEST(PyteCompare, SameCellsAsAnIndependentTerminal) {
   };
   for (const Stream& s : streams) {
     SCOPED_TRACE(s.name);
-    const std::vector<std::string> diffs = Differences(s.bytes, s.rows);
+    const std::vector<std::string> diffs = Differences(s.bytes, s.rows, s.terminalRows);
     EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences, first: " << diffs.front();
+  }
+}
+
+// A redraw sends only the changes: on an independent terminal of 25 rows the
+// screen shown before, followed by those bytes, gives the drawing's screen.
+TEST(PyteCompare, ChangesSentLeaveTheDrawingsScreen) {
+  if (!PyteAvailable()) GTEST_SKIP() << kPython << " cannot import pyte (python3-pyte)";
+  std::mt19937 rng(77);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // Positions, colours, box characters and text, all inside the window.
+  auto drawing = [&](int steps) {
+    static const char* kColours[] = {"0", "1", "31", "32", "34", "37", "40", "43", "44",
+                                     "47", "1;36;41", "0;30;47"};
+    std::string out;
+    for (int i = 0; i < steps; ++i) {
+      out += "\e[" + std::to_string(pick(1, 23)) + ";" + std::to_string(pick(1, 68)) + "H";
+      out += "\e["s + kColours[pick(0, 11)] + "m";
+      const int length = pick(1, 12);
+      for (int k = 0; k < length; ++k) {
+        out += static_cast<char>(pick(0, 3) == 0 ? pick(0xB0, 0xDF) : pick(32, 126));
+      }
+    }
+    return out;
+  };
+  struct Pair {
+    std::string before, drawing;
+  };
+  std::vector<Pair> pairs = {
+      {kHeader + "\e[23;16HEnter which game? \e[44m   \e[3D12\e[0m\r\n",
+       "\e[23;16H\e[1;33m" + std::string(52, ' ') + "\e[23;16HSorry."},
+      {kHeader + "\e[5;78H\e[1;31mABCDE", "\e[5;79H\e[0;32mXY\e[6;1HZ"},
+  };
+  for (int i = 0; i < 12; ++i) {
+    pairs.push_back({kHeader + drawing(pick(5, 30)), drawing(pick(1, 15))});
+  }
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    SCOPED_TRACE(i);
+    LocalScreen from(23);
+    from.Feed(pairs[i].before);
+    LocalScreen to = from;
+    to.Feed(pairs[i].drawing);
+    for (bool clear : {false, true}) {
+      const std::optional<std::string> bytes = clear
+                                                   ? EncodeFromClear(from, to, ScreenCodes::kAnsi)
+                                                   : EncodeChanges(from, to, ScreenCodes::kAnsi);
+      ASSERT_TRUE(bytes.has_value());
+      const std::vector<std::string> diffs = Differences(pairs[i].before + *bytes, 23, 25);
+      EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences, first: " << diffs.front();
+    }
   }
 }
 
@@ -186,9 +248,9 @@ TEST(PyteCompare, KnownDifferences) {
       {"erase below", kHeader + "above\e[1;3H\e[0J", 23},
       {"erase mid-screen", kHeader + "\e[5;5HXY\e[2JZ", 23},
       // A line scrolled in takes the current background locally.
-      {"scroll in colour", kHeader + "\e[44m" + Lines(24), 23},
+      {"scroll in colour", kHeader + "\e[44m" + Lines(26), 23, 25},
       // The last cell of the bottom row scrolls at once locally; pyte waits.
-      {"last cell", kHeader + "\e[23;80HZ", 23},
+      {"last cell", kHeader + "\e[25;80HZ", 25},
       // Reverse swaps the colours there and then locally; later colours land swapped.
       {"reverse then colour", kHeader + "\e[7m\e[31mX", 23},
       // pyte 0.8 keeps no blink attribute.
@@ -198,7 +260,7 @@ TEST(PyteCompare, KnownDifferences) {
   };
   for (const Stream& s : known) {
     SCOPED_TRACE(s.name);
-    EXPECT_FALSE(Differences(s.bytes, s.rows).empty());
+    EXPECT_FALSE(Differences(s.bytes, s.rows, s.terminalRows).empty());
   }
 }
 

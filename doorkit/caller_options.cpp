@@ -1,0 +1,144 @@
+#include "doorkit/caller_options.h"
+
+#include <cstdlib>
+
+#include "doorkit/door32.h"
+
+namespace doorkit {
+
+namespace {
+
+constexpr std::string_view kCallerOption = "--caller=";
+constexpr std::string_view kCharsetOption = "--charset=";
+constexpr int kCommSerial = 1, kCommTelnet = 2;
+
+bool IsDoorOption(std::string_view word) {
+  DoorOptions scratch;
+  return ParseDoorOption(word, scratch);
+}
+
+constexpr std::string_view kDoorSynopsis =
+    "[--caller=stdio] [--charset=utf8|cp437|auto] CONFIGURATION-FILE";
+
+constexpr std::string_view kDoorHelp =
+    "The BBS starts the door with the node's configuration file: a name in the door\n"
+    "directory (case ignored) or a path. The file names the node and its drop file.\n"
+    "\n"
+    "  --caller=stdio     the caller is on standard input/output even when the drop\n"
+    "                     file names a local line (COM0, comm type 0); the same as\n"
+    "                     QUINTARA_CALLER=stdio in the environment\n"
+    "  --charset=NAME     the caller's character set: utf8, cp437, or auto (ask the\n"
+    "                     terminal; the default on a socket or standard input/output,\n"
+    "                     cp437 on a serial line); the same as QUINTARA_CHARSET=NAME\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"
+    "\n"
+    "QUINTARA_COM<n> chooses the line of port n: a device (/dev/ttyS0) for a serial\n"
+    "line, fd:N for an inherited descriptor carrying raw bytes, telnet:N for the\n"
+    "caller's own telnet connection. Without it the caller is on standard\n"
+    "input/output.\n";
+
+const char* RealGetenv(const char* name) { return std::getenv(name); }
+
+}  // namespace
+
+bool ParseDoorOption(std::string_view word, DoorOptions& options) {
+  if (word.starts_with(kCallerOption)) {
+    if (word.substr(kCallerOption.size()) != "stdio") return false;
+    options.callerStdio = true;
+    return true;
+  }
+  if (word.starts_with(kCharsetOption)) {
+    std::optional<Charset> c = CharsetNamed(word.substr(kCharsetOption.size()));
+    if (!c) return false;
+    options.charset = c;
+    return true;
+  }
+  return false;
+}
+
+const ProgramInfo& DoorProgramInfo(Program program) {
+  static const ProgramInfo kQuintara{"quintara", kDoorSynopsis, kDoorHelp, IsDoorOption};
+  static const ProgramInfo kPcquin{"pcquin", kDoorSynopsis, kDoorHelp, IsDoorOption};
+  return program == Program::kQuintara ? kQuintara : kPcquin;
+}
+
+bool SplitDoorCommandTail(std::string_view tail, DoorOptions& options, std::string& rest,
+                          std::string& error) {
+  for (;;) {
+    const size_t start = tail.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+      tail = {};
+      break;
+    }
+    tail.remove_prefix(start);
+    const std::string_view word = tail.substr(0, tail.find_first_of(" \t"));
+    if (!LooksLikeOption(word)) break;
+    if (!ParseDoorOption(word, options)) {
+      error = "Unknown option " + std::string(word) + ".";
+      return false;
+    }
+    tail.remove_prefix(word.size());
+  }
+  rest = std::string(tail);
+  return true;
+}
+
+bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const char*),
+                           std::string& error) {
+  if (getenv == nullptr) getenv = RealGetenv;
+  if (const char* v = getenv("QUINTARA_CALLER"); v != nullptr && *v != '\0' && !options.callerStdio) {
+    if (std::string_view(v) != "stdio") {
+      error = "QUINTARA_CALLER=" + std::string(v) + " is not stdio.";
+      return false;
+    }
+    options.callerStdio = true;
+  }
+  if (const char* v = getenv("QUINTARA_CHARSET"); v != nullptr && *v != '\0' && !options.charset) {
+    options.charset = CharsetNamed(v);
+    if (!options.charset) {
+      error = "QUINTARA_CHARSET=" + std::string(v) + " is not utf8, cp437 or auto.";
+      return false;
+    }
+  }
+  return true;
+}
+
+CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
+                            const char* (*getenv)(const char*)) {
+  if (getenv == nullptr) getenv = RealGetenv;
+  CallerLine line;
+  line.charset = options.charset;
+  // AVATAR terminals are code page 437 terminals, and the codes' parameter bytes
+  // must reach them as they are.
+  if (DecimalValue(caller.graphicsText) >= 2) line.charset = Charset::kCp437;
+
+  if (options.callerStdio) {
+    line.kind = CallerLine::Kind::kStdio;
+    if (DecimalValue(caller.portText) == 0) caller.portText = "1";
+    return line;
+  }
+  if (caller.dropType != kDoor32Type) return line;
+  if (caller.commType == kCommTelnet) {
+    // A socket is the caller's raw telnet connection; anything else (-1, or 0 for
+    // the pty on standard input) means the BBS put him on standard input/output.
+    if (IsOpenSocket(caller.commHandle)) {
+      line.kind = CallerLine::Kind::kTelnetSocket;
+      line.fd = caller.commHandle;
+    } else {
+      line.kind = CallerLine::Kind::kStdio;
+    }
+  } else if (caller.commType == kCommSerial) {
+    const char* device = getenv("QUINTARA_COM1");
+    // Standard input/output are never taken for a serial line of their own: the
+    // sysop's console is painted there.
+    if ((device == nullptr || *device == '\0') && caller.commHandle > 2 &&
+        IsOpenTerminal(caller.commHandle)) {
+      line.kind = CallerLine::Kind::kSerialDescriptor;
+      line.fd = caller.commHandle;
+    }
+  }
+  return line;
+}
+
+}  // namespace doorkit

@@ -1,0 +1,42 @@
+// The door programs' own options and the caller's line they lead to.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doorkit/platform/caller_line.h"
+#include "doorkit/base/command_line.h"
+#include "doorkit/startup.h"
+
+namespace doorkit {
+
+// Words before the configuration file: `quintara --caller=stdio node1.cfg`. The
+// environment gives the same choices to BBS packages that cannot add arguments:
+// QUINTARA_CALLER=stdio, QUINTARA_CHARSET=utf8|cp437|auto.
+struct DoorOptions {
+  bool callerStdio = false;  // the caller is on standard input/output whatever
+                             // port the drop file names (a local one included)
+  std::optional<Charset> charset;
+};
+
+// One option word into `options`; false when it is none or its value is bad.
+bool ParseDoorOption(std::string_view word, DoorOptions& options);
+// The door program's name, usage and help for AnswerStandardOptions.
+const ProgramInfo& DoorProgramInfo(Program program);
+
+// The leading option words of a command tail and the rest (the configuration
+// file's name). False, with `error` set, for a word that is no door option.
+bool SplitDoorCommandTail(std::string_view tail, DoorOptions& options, std::string& rest,
+                          std::string& error);
+// QUINTARA_CALLER and QUINTARA_CHARSET where the command line chose nothing.
+// False, with `error` set, for a value that means nothing.
+bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const char*),
+                           std::string& error);
+
+// The line InitDoor opens for this caller. A caller on standard input/output
+// over a local port number gets port 1, so that he is not taken for a local log-on.
+CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
+                            const char* (*getenv)(const char*));
+
+}  // namespace doorkit

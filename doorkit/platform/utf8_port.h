@@ -1,0 +1,61 @@
+// Callers on UTF-8 terminals (SSH, modern telnet clients): the screens stay code
+// page 437 inside; the bytes leave and arrive as UTF-8 at the caller's line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "doorkit/base/clock.h"
+#include "doorkit/platform/port.h"
+
+namespace doorkit {
+
+// How long the door waits for the terminal's answer to its UTF-8 question.
+inline constexpr int kCharsetProbeMillis = 400;
+
+// Code page 437 bytes as UTF-8 for a caller's terminal: control bytes and ASCII
+// pass unchanged (they are the terminal's codes), 0x80-0xFF become their glyphs.
+std::string Cp437ToUtf8Line(std::string_view bytes);
+
+class Utf8Port final : public Port {
+ public:
+  // detect: at Open, ask the terminal whether it is UTF-8 (a cursor-position
+  // report after a two-byte character: a UTF-8 terminal moved one column, a code
+  // page 437 one two); no answer within kCharsetProbeMillis means code page 437.
+  // Otherwise the line is UTF-8 from the start.
+  Utf8Port(std::unique_ptr<Port> line, Clock& clock, bool detect)
+      : line_(std::move(line)), clock_(clock), detect_(detect), utf8_(!detect) {}
+
+  bool Open(int handshake) override;
+  void Close() override { line_->Close(); }
+  bool IsOpen() const override { return line_->IsOpen(); }
+  void Send(std::string_view bytes) override;
+  bool DataWaiting() override;
+  int Read() override;
+  void Flush() override;
+  bool CarrierLost() override;
+  void SetDtr(bool on) override { line_->SetDtr(on); }
+  int WaitFd() const override { return line_->WaitFd(); }
+  bool UsesStdio() const override { return line_->UsesStdio(); }
+
+  bool Utf8() const { return utf8_; }
+
+ private:
+  void Detect();
+  void Pull();
+  // One byte from the caller: ASCII at once, a UTF-8 sequence once complete and
+  // only when code page 437 has its character; anything else is dropped.
+  void Take(uint8_t b);
+
+  std::unique_ptr<Port> line_;
+  Clock& clock_;
+  bool detect_;
+  bool utf8_;
+  std::deque<uint8_t> in_;
+  char32_t partial_ = 0;
+  int missing_ = 0;  // continuation bytes still due
+};
+
+}  // namespace doorkit

@@ -1,0 +1,429 @@
+#include "doorkit/terminal/screen_diff.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace doorkit {
+
+namespace {
+
+// PC colour to the digit of its ANSI colour (black, red, green, yellow, blue,
+// magenta, cyan, white).
+constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+constexpr uint8_t kBright = 0x08, kBlink = 0x80;
+constexpr uint8_t kAvatarLead = 22, kAvatarAttr = 1, kAvatarBlink = 2, kAvatarUp = 3,
+                  kAvatarDown = 4, kAvatarLeft = 5, kAvatarRight = 6, kAvatarClearEol = 7,
+                  kAvatarGoto = 8, kAvatarFill = 13, kAvatarRepeat = 25;
+constexpr char kFormFeed = 12;
+// A gap longer than this is never cheaper to send again than to skip.
+constexpr int kLongestResend = 8;
+// Islands of a colour of their own up to this length are sent later, when the
+// two colour changes around them would cost more than a skip and a move.
+constexpr int kLongestIsland = 8;
+constexpr size_t kIslandSaving = 10;
+// A run of blanks this long may be cleared to the end of its row instead; a
+// row tries that at most this often.
+constexpr int kShortestErase = 8;
+constexpr int kEraseTrials = 3;
+// A run of one cell repeated pays with ^Y from this length on (3 bytes).
+constexpr int kShortestRepeat = 4;
+
+std::string Avatar(uint8_t command) { return {static_cast<char>(kAvatarLead), static_cast<char>(command)}; }
+
+std::string Repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A glyph on every terminal: control bytes would act, DEL is dropped by many.
+bool Writable(uint8_t ch) { return ch >= 32 && ch != 127; }
+
+const std::string& Shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+std::string AnsiColour(uint8_t from, uint8_t to) {
+  if (from == to) return {};
+  auto add = [](std::string& list, std::string_view param) {
+    if (!list.empty()) list += ';';
+    list += param;
+  };
+  auto colours = [&](std::string& list, uint8_t base) {
+    if ((to & 7) != (base & 7)) add(list, std::string{'3', kPcToAnsi[to & 7]});
+    if (((to >> 4) & 7) != ((base >> 4) & 7)) add(list, std::string{'4', kPcToAnsi[(to >> 4) & 7]});
+  };
+  // From a reset (white on black); bright and blink can only be taken away so.
+  std::string list;
+  if (to & kBright) add(list, "1");
+  if (to & kBlink) add(list, "5");
+  colours(list, 0x07);
+  std::string best = list.empty() ? "\x1b[m" : "\x1b[0;" + list + "m";
+  if ((from & ~to & (kBright | kBlink)) == 0) {
+    std::string change;
+    if ((to & kBright) && !(from & kBright)) add(change, "1");
+    if ((to & kBlink) && !(from & kBlink)) add(change, "5");
+    colours(change, from);
+    best = Shorter(best, "\x1b[" + change + "m");
+  }
+  return best;
+}
+
+std::string AvatarColour(uint8_t from, uint8_t to) {
+  if (from == to) return {};
+  if (to == (from | kBlink)) return Avatar(kAvatarBlink);
+  // Blink is set on its own: terminals differ on bit 7 in ^V^A.
+  std::string out = Avatar(kAvatarAttr) + static_cast<char>(to & 0x7F);
+  if (to & kBlink) out += Avatar(kAvatarBlink);
+  return out;
+}
+
+// Where the caller's cursor stands and the colour it writes in, as the bytes
+// sent so far leave them.
+struct Pen {
+  int row = 1, col = 1;
+  uint8_t attr = 7;
+  // The caller's cursor is known to stand at row/col, so relative moves may be
+  // used: not at the start (a clear may not home it) and not after the last
+  // column was written (the terminal may wait there to wrap, or not wrap).
+  bool placed = false;
+};
+
+class Encoder {
+ public:
+  Encoder(ScreenCodes codes, int winBottom, Pen pen)
+      : codes_(codes), winBottom_(winBottom), pen_(pen) {}
+
+  std::string Colour(uint8_t from, uint8_t to) const {
+    return codes_ == ScreenCodes::kAnsi ? AnsiColour(from, to) : AvatarColour(from, to);
+  }
+
+  // The shortest way from the pen to (row, col).
+  std::string Move(int row, int col) const {
+    if (pen_.placed && pen_.row == row && pen_.col == col) return {};
+    // Positions reach the window only; the rows below it by line feeds.
+    std::string best = row <= winBottom_
+                           ? Position(row, col)
+                           : Position(winBottom_, col) + std::string(row - winBottom_, '\n');
+    if (pen_.placed) {
+      const std::string down = Vertical(row);
+      best = Shorter(best, down + Horizontal(pen_.col, col));
+      best = Shorter(best, down + "\r" + Horizontal(1, col));
+    }
+    return best;
+  }
+
+  void Emit(const std::string& bytes) { out_ += bytes; }
+  void MoveTo(int row, int col) {
+    Emit(Move(row, col));
+    pen_.row = row;
+    pen_.col = col;
+    pen_.placed = true;
+  }
+  void SetAttr(uint8_t attr) {
+    Emit(Colour(pen_.attr, attr));
+    pen_.attr = attr;
+  }
+  // Cells sent with their own colour changes; the last colour is the pen's.
+  void Sent(const std::string& bytes, uint8_t attr, int cells) {
+    Emit(bytes);
+    pen_.attr = attr;
+    Advance(cells);
+  }
+  // The pen after `n` cells written from it on one row.
+  void Advance(int n) {
+    pen_.col += n;
+    if (pen_.col > kScreenCols) {
+      pen_.col = 1;
+      ++pen_.row;
+      pen_.placed = false;
+    }
+  }
+  const Pen& pen() const { return pen_; }
+  ScreenCodes codes() const { return codes_; }
+  std::string& out() { return out_; }
+
+ private:
+  std::string Position(int row, int col) const {
+    if (codes_ == ScreenCodes::kAvatar) {
+      return Avatar(kAvatarGoto) + static_cast<char>(row) + static_cast<char>(col);
+    }
+    if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  }
+
+  std::string Steps(int count, char ansiFinal, uint8_t avatarCommand) const {
+    if (count == 0) return {};
+    if (codes_ == ScreenCodes::kAvatar) return Repeated(Avatar(avatarCommand), count);
+    return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + ansiFinal;
+  }
+
+  std::string Vertical(int row) const {
+    const int from = pen_.row;
+    if (row < from) return Steps(from - row, 'A', kAvatarUp);
+    if (row == from) return {};
+    // A line feed goes on below the window; moves down stop at its last row.
+    std::string feeds(row - from, '\n');
+    const int limit = from > winBottom_ ? kScreenRowsMax : winBottom_;
+    return row <= limit ? Shorter(feeds, Steps(row - from, 'B', kAvatarDown)) : feeds;
+  }
+
+  std::string Horizontal(int from, int col) const {
+    if (col > from) return Steps(col - from, 'C', kAvatarRight);
+    return Steps(from - col, 'D', kAvatarLeft);
+  }
+
+  ScreenCodes codes_;
+  int winBottom_;
+  Pen pen_;
+  std::string out_;
+};
+
+bool SameScreen(const LocalScreen& a, const LocalScreen& b) {
+  return a.Cells().cells == b.Cells().cells && a.Row() == b.Row() && a.Col() == b.Col() &&
+         a.Attr() == b.Attr() && a.AtRest() == b.AtRest();
+}
+
+// The unchanged cells from the pen to `col` sent again, when that is cheaper than
+// a move to `col`; false (nothing sent) otherwise.
+bool ResendGap(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row, int col) {
+  const Pen& pen = e.pen();
+  if (!pen.placed || pen.row != row || pen.col >= col || col - pen.col > kLongestResend) {
+    return false;
+  }
+  const uint8_t wanted = to.At(row, col).attr;
+  std::string resend;
+  uint8_t attr = pen.attr;
+  for (int c = pen.col; c < col; ++c) {
+    const Cell& cell = to.At(row, c);
+    // A changed cell left for later is not sent here.
+    if (!Writable(cell.ch) || !(from.At(row, c) == cell)) return false;
+    resend += e.Colour(attr, cell.attr);
+    resend += static_cast<char>(cell.ch);
+    attr = cell.attr;
+  }
+  const size_t skip = e.Move(row, col).size() + e.Colour(pen.attr, wanted).size();
+  if (resend.size() + e.Colour(attr, wanted).size() >= skip) return false;
+  e.Sent(resend, attr, col - pen.col);
+  return true;
+}
+
+// Cells from (row, col) on that `to` holds alike and that need writing, as one
+// run: up to the last changed one.
+int RunLength(const LocalScreen& from, const LocalScreen& to, int row, int col) {
+  const Cell first = to.At(row, col);
+  int changed = 1;
+  for (int c = col + 1; c <= kScreenCols && to.At(row, c) == first; ++c) {
+    if (row == kScreenRowsMax && c == kScreenCols) break;
+    if (!(from.At(row, c) == first)) changed = c - col + 1;
+  }
+  return changed;
+}
+
+// A few changed cells in a colour of their own, amid cells written in the pen's
+// colour (a cell's label in a box): sent later with the others of that colour,
+// which saves two colour changes for a skip and a move.
+struct Island {
+  int row, col, length;
+  uint8_t attr;
+};
+
+bool DeferIsland(const Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
+                 int col, std::vector<Island>& islands) {
+  const Pen& pen = e.pen();
+  const uint8_t attr = to.At(row, col).attr;
+  if (!pen.placed || pen.row != row || pen.col != col || attr == pen.attr) return false;
+  int length = 0;
+  while (col + length <= kScreenCols && length <= kLongestIsland) {
+    const Cell& cell = to.At(row, col + length);
+    if (cell.attr != attr || from.At(row, col + length) == cell || !Writable(cell.ch)) break;
+    ++length;
+  }
+  const int after = col + length;
+  if (length == 0 || length > kLongestIsland || after > kScreenCols) return false;
+  const Cell& next = to.At(row, after);
+  if (next.attr != pen.attr || from.At(row, after) == next) return false;
+  const size_t inline_ = e.Colour(pen.attr, attr).size() + e.Colour(attr, pen.attr).size();
+  if (inline_ <= kIslandSaving) return false;
+  islands.push_back({row, col, length, attr});
+  return true;
+}
+
+// The changes of one row, left to right, islands kept for later; or with a
+// `layer`, only its cells of that attribute. False when a cell of the row
+// cannot be written.
+bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
+               std::vector<Island>& islands, bool& wrote, int layer = -1) {
+  int col = 1;
+  while (col <= kScreenCols) {
+    const Cell& cell = to.At(row, col);
+    if (from.At(row, col) == cell || (layer >= 0 && cell.attr != layer)) {
+      ++col;
+      continue;
+    }
+    wrote = true;
+    if (row == kScreenRowsMax && col == kScreenCols) {
+      // Writing the screen's last cell would scroll the local screen at once:
+      // the cell is filled in place instead.
+      e.MoveTo(row, col);
+      if (e.codes() == ScreenCodes::kAvatar) {
+        e.Emit(Avatar(kAvatarFill) + static_cast<char>(cell.attr) + static_cast<char>(cell.ch) +
+               std::string(2, '\0'));
+      } else if (cell.ch == ' ') {
+        e.SetAttr(cell.attr);
+        e.Emit("\x1b[K");
+      } else {
+        return false;
+      }
+      ++col;
+      continue;
+    }
+    if (!Writable(cell.ch)) return false;
+    if (layer < 0 && DeferIsland(e, from, to, row, col, islands)) {
+      col += islands.back().length;
+      continue;
+    }
+    if (!ResendGap(e, from, to, row, col)) e.MoveTo(row, col);
+    e.SetAttr(cell.attr);
+    const int run = e.codes() == ScreenCodes::kAvatar ? RunLength(from, to, row, col) : 1;
+    if (run >= kShortestRepeat) {
+      e.Emit(std::string{static_cast<char>(kAvatarRepeat), static_cast<char>(cell.ch),
+                         static_cast<char>(run)});
+    } else {
+      e.Emit(std::string(1, static_cast<char>(cell.ch)));
+    }
+    const int written = run >= kShortestRepeat ? run : 1;
+    e.Advance(written);
+    col += written;
+  }
+  return true;
+}
+
+// The row drawn as it is, or after a clear to its end in the colour of a run of
+// blanks that reaches it or nearly (a prompt's line), whichever is shorter.
+// `working` is the caller's screen as the rows before left it.
+bool EncodeRowBest(Encoder& e, LocalScreen& working, const LocalScreen& to, int row,
+                   std::vector<Island>& islands, bool& wrote) {
+  Encoder best = e;
+  std::vector<Island> bestIslands = islands;
+  bool bestWrote = wrote;
+  if (!EncodeRow(best, working, to, row, bestIslands, bestWrote)) return false;
+  // A colour at a time, as a picture's layers: the pen's colour first.
+  {
+    std::vector<uint8_t> layers;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& cell = to.At(row, col);
+      if (working.At(row, col) == cell) continue;
+      if (std::find(layers.begin(), layers.end(), cell.attr) == layers.end()) {
+        layers.push_back(cell.attr);
+      }
+    }
+    auto pen = std::find(layers.begin(), layers.end(), e.pen().attr);
+    if (pen != layers.end()) std::rotate(layers.begin(), pen, pen + 1);
+    if (layers.size() > 1) {
+      Encoder layered = e;
+      bool layeredWrote = wrote;
+      bool ok = true;
+      for (uint8_t attr : layers) {
+        ok = ok && EncodeRow(layered, working, to, row, islands, layeredWrote, attr);
+      }
+      if (ok && layered.out().size() < best.out().size()) {
+        best = std::move(layered);
+        bestIslands = islands;
+        bestWrote = layeredWrote;
+      }
+    }
+  }
+  int tried = 0;
+  for (int col = 1; col <= kScreenCols && tried < kEraseTrials; ++col) {
+    const Cell& cell = to.At(row, col);
+    if (cell.ch != ' ' || working.At(row, col) == cell) continue;
+    int run = 1;
+    while (col + run <= kScreenCols && to.At(row, col + run) == cell) ++run;
+    if (run < kShortestErase) continue;
+    ++tried;
+    std::array<Cell, kScreenCols + 1> saved;
+    for (int c = col; c <= kScreenCols; ++c) saved[c] = working.At(row, c);
+    working.WriteAt(row, col, std::string(kScreenCols - col + 1, ' '), cell.attr);
+    Encoder trial = e;
+    std::vector<Island> trialIslands = islands;
+    bool trialWrote = true;
+    trial.MoveTo(row, col);
+    trial.SetAttr(cell.attr);
+    trial.Emit(trial.codes() == ScreenCodes::kAnsi ? std::string("\x1b[K") : Avatar(kAvatarClearEol));
+    if (EncodeRow(trial, working, to, row, trialIslands, trialWrote) &&
+        trial.out().size() < best.out().size()) {
+      best = std::move(trial);
+      bestIslands = std::move(trialIslands);
+      bestWrote = trialWrote;
+      break;
+    }
+    for (int c = col; c <= kScreenCols; ++c) {
+      working.WriteAt(row, c, std::string(1, static_cast<char>(saved[c].ch)), saved[c].attr);
+    }
+    col += run - 1;
+  }
+  e = std::move(best);
+  islands = std::move(bestIslands);
+  wrote = bestWrote;
+  return true;
+}
+
+}  // namespace
+
+std::string ClearCode(ScreenCodes codes) {
+  return codes == ScreenCodes::kAnsi ? std::string("\x1b[m\x1b[2J") : std::string(1, kFormFeed);
+}
+
+std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScreen& to,
+                                         ScreenCodes codes) {
+  if (!from.AtRest() || !to.AtRest() || from.WinTop() != 1 || to.WinTop() != 1 ||
+      from.WinBottom() != to.WinBottom()) {
+    return std::nullopt;
+  }
+  Pen start;
+  start.row = from.Row();
+  start.col = from.Col();
+  start.attr = from.Attr();
+  Encoder e(codes, from.WinBottom(), start);
+  bool wrote = false;
+  std::vector<Island> islands;
+  LocalScreen working = from;
+  for (int row = 1; row <= kScreenRowsMax; ++row) {
+    if (!EncodeRowBest(e, working, to, row, islands, wrote)) return std::nullopt;
+  }
+  // The islands, a colour at a time, in the order met.
+  std::stable_sort(islands.begin(), islands.end(),
+                   [](const Island& a, const Island& b) { return a.attr < b.attr; });
+  for (const Island& island : islands) {
+    e.MoveTo(island.row, island.col);
+    e.SetAttr(island.attr);
+    std::string text;
+    for (int c = island.col; c < island.col + island.length; ++c) {
+      text.push_back(static_cast<char>(to.At(island.row, c).ch));
+    }
+    e.Sent(text, island.attr, island.length);
+  }
+  const bool cursorStays = !wrote && from.Row() == to.Row() && from.Col() == to.Col();
+  if (!cursorStays) e.MoveTo(to.Row(), to.Col());
+  e.SetAttr(to.Attr());
+
+  LocalScreen check = from;
+  check.Feed(e.out());
+  if (!SameScreen(check, to)) return std::nullopt;
+  return std::move(e.out());
+}
+
+std::optional<std::string> EncodeFromClear(const LocalScreen& from, const LocalScreen& to,
+                                           ScreenCodes codes) {
+  LocalScreen cleared = from;
+  const std::string clear = ClearCode(codes);
+  cleared.Feed(clear);
+  std::optional<std::string> rest = EncodeChanges(cleared, to, codes);
+  if (!rest) return std::nullopt;
+  return clear + *rest;
+}
+
+}  // namespace doorkit

@@ -1,0 +1,99 @@
+// The byte codec of every record the programs share: little-endian integers and
+// blank-padded texts, written and read field by field, never by casting structs.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "game/shared_file.h"
+
+namespace game {
+
+class ByteWriter {
+ public:
+  // Blank-padded, longer values cut.
+  void Text(std::string_view text, size_t width) {
+    for (size_t i = 0; i < width; ++i) Put(i < text.size() ? static_cast<uint8_t>(text[i]) : ' ');
+  }
+  void I16(int16_t v) { Unsigned(static_cast<uint16_t>(v), 2); }
+  void I32(int32_t v) { Unsigned(static_cast<uint32_t>(v), 4); }
+  // Every byte of the record written, or it fails.
+  template <size_t N>
+  std::array<uint8_t, N> Finish() const {
+    if (bytes_.size() != N) throw std::logic_error("record encoded to the wrong length");
+    std::array<uint8_t, N> out{};
+    std::copy(bytes_.begin(), bytes_.end(), out.begin());
+    return out;
+  }
+
+ private:
+  void Unsigned(uint32_t u, int count) {
+    for (int i = 0; i < count; ++i) Put(static_cast<uint8_t>(u >> (8 * i)));
+  }
+  void Put(uint8_t b) { bytes_.push_back(b); }
+  std::vector<uint8_t> bytes_;
+};
+
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  // The field as stored, padding included.
+  std::string Text(size_t width) {
+    std::string s(reinterpret_cast<const char*>(Take(width).data()), width);
+    return s;
+  }
+  int16_t I16() { return static_cast<int16_t>(static_cast<uint16_t>(Unsigned(2))); }
+  int32_t I32() { return static_cast<int32_t>(Unsigned(4)); }
+
+ private:
+  std::span<const uint8_t> Take(size_t count) {
+    if (pos_ + count > bytes_.size()) throw std::logic_error("record decoded past its end");
+    auto out = bytes_.subspan(pos_, count);
+    pos_ += count;
+    return out;
+  }
+  uint32_t Unsigned(size_t count) {
+    uint32_t u = 0;
+    auto b = Take(count);
+    for (size_t i = 0; i < count; ++i) u |= static_cast<uint32_t>(b[i]) << (8 * i);
+    return u;
+  }
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+// Every whole record of a file's content, decoded in order; a record cut off by
+// the end is left out.
+template <size_t N, class Decode>
+auto ReadRecords(std::string_view content, Decode decode) {
+  std::vector<std::invoke_result_t<Decode, const std::array<uint8_t, N>&>> out;
+  out.reserve(content.size() / N);
+  for (size_t at = 0; at + N <= content.size(); at += N) {
+    std::array<uint8_t, N> bytes{};
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(at), N, bytes.begin());
+    out.push_back(decode(bytes));
+  }
+  return out;
+}
+
+// The same over an open file: one read of the whole file, decoded in memory.
+template <size_t N, class Decode>
+auto ReadRecords(const LockedFile& f, Decode decode) {
+  return ReadRecords<N>(f.ReadAll(), decode);
+}
+
+// A text field without its padding: trailing blanks and NULs removed.
+inline std::string Unpadded(std::string_view field) {
+  size_t end = field.size();
+  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
+  return std::string(field.substr(0, end));
+}
+
+}  // namespace game

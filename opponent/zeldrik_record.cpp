@@ -1,0 +1,173 @@
+#include "opponent/zeldrik_record.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "game/game_record.h"
+
+namespace opponent {
+
+namespace {
+
+constexpr int kFirstWidth = 20;   // wins, or a winner's name
+constexpr int kSecondWidth = 10;  // losses, or the date of the win
+
+void PutText(uint8_t* out, std::string_view text, int width) {
+  for (int i = 0; i < width; ++i) {
+    out[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
+  }
+}
+
+// The largest count whose text (a blank and the digits) still fits `width`.
+int32_t FieldMax(int width) {
+  int64_t max = 1;
+  for (int i = 1; i < width; ++i) max = std::min<int64_t>(max * 10, int64_t{INT32_MAX} + 1);
+  return static_cast<int32_t>(max - 1);
+}
+
+// One more, never past what the field can show.
+std::string Raised(std::string_view field, int width) {
+  const int32_t value = CountValue(field);
+  return CountText(value < FieldMax(width) ? value + 1 : value);
+}
+
+// Another node wrote the file: control bytes would reach every caller's screen.
+std::string Shown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) c = ' ';
+  }
+  return out;
+}
+
+ZeldrikRecord ReadOrBlank(const game::LockedFile& f, int64_t n) {
+  std::array<uint8_t, kZeldrikRecordSize> buf{};
+  if (!f.ReadRecord(n, buf)) return {};
+  return DecodeZeldrikRecord(buf);
+}
+
+void Write(game::LockedFile& f, int64_t n, const ZeldrikRecord& r) {
+  f.WriteRecord(n, EncodeZeldrikRecord(r));
+}
+
+std::string WithSlash(const std::string& dir) {
+  return dir.empty() || dir.back() == '/' ? dir : dir + '/';
+}
+
+}  // namespace
+
+std::array<uint8_t, kZeldrikRecordSize> EncodeZeldrikRecord(const ZeldrikRecord& r) {
+  std::array<uint8_t, kZeldrikRecordSize> out{};
+  PutText(&out[0], r.first, kFirstWidth);
+  PutText(&out[kFirstWidth], r.second, kSecondWidth);
+  return out;
+}
+
+ZeldrikRecord DecodeZeldrikRecord(std::span<const uint8_t, kZeldrikRecordSize> bytes) {
+  const auto* text = reinterpret_cast<const char*>(bytes.data());
+  return {std::string(text, kFirstWidth), std::string(text + kFirstWidth, kSecondWidth)};
+}
+
+std::string CountText(int32_t n) { return (n < 0 ? "" : " ") + std::to_string(n); }
+
+int32_t CountValue(std::string_view field) {
+  size_t i = field.find_first_not_of(' ');
+  if (i == std::string_view::npos) return 0;
+  const bool negative = field[i] == '-';
+  if (field[i] == '-' || field[i] == '+') ++i;
+  int64_t value = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    value = std::min<int64_t>(value * 10 + (field[i] - '0'), int64_t{INT32_MAX} + 1);
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir) {
+  const std::string dir = WithSlash(programDir);
+  return {dir + "pcwin.sco", dir + "zeldrik.ans"};
+}
+
+void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
+                         std::string_view callerName, doorkit::Clock& clock,
+                         const game::RetryPause& pause) {
+  const bool zeldrikWon = zeldrikCells > callerCells;
+  const bool callerWon = callerCells > zeldrikCells;
+  const std::string winner = game::StoredName(callerName);
+  const std::string today = clock.Date();
+  game::WithLockedFile(paths.recordFile, game::OpenMode::kMayCreate, pause,
+                       [&](game::LockedFile& f) {
+    // A file without a whole first record (one whose creation was undone) is
+    // started afresh like a missing one. The caller who wins the game that starts
+    // the record is not listed.
+    if (!f.Existed() || f.Size() < kZeldrikRecordSize) {
+      Write(f, 1, {CountText(zeldrikWon ? 1 : 0), CountText(callerWon ? 1 : 0)});
+      return;
+    }
+    if (!zeldrikWon && !callerWon) return;
+    int64_t m = std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
+    std::vector<ZeldrikRecord> old(static_cast<size_t>(m) + 1);  // old[k] = record k
+    for (int64_t k = 1; k <= m; ++k) {
+      const ZeldrikRecord r = ReadOrBlank(f, k);
+      old[static_cast<size_t>(k)] = {game::Trimmed(r.first), game::Trimmed(r.second)};
+    }
+    const ZeldrikRecord& counts = old[1];
+    if (zeldrikWon) {
+      Write(f, 1, {Raised(counts.first, kFirstWidth), counts.second});
+      return;
+    }
+    if (m < kZeldrikRecordLimit) ++m;
+    Write(f, 1, {counts.first, Raised(counts.second, kSecondWidth)});
+    Write(f, 2, {winner, today});
+    // The list moves down by one; at eleven records the oldest winner drops off.
+    for (int64_t k = 3; k <= m; ++k) Write(f, k, old[static_cast<size_t>(k - 1)]);
+  });
+}
+
+std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {
+  const ZeldrikRecord counts = records.empty() ? ZeldrikRecord{} : records.front();
+  std::string out;
+  auto line = [&](std::string_view text) {
+    out.append(text);
+    out.append("\r\n");
+  };
+  line("\x1b[?7h\x1b[40m\x1b[2J\x1b[27C\x1b[0;42m\xdb\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
+       "\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdb\x1b[40m");
+  line("\x1b[27C\x1b[42m\xdb    \x1b[30m\\        /    \x1b[37m\xdb\x1b[8C\x1b[1;33;40m"
+       "ZELDRIK'S RECORD");
+  line("\x1b[27C\x1b[0;42m\xdb   \x1b[30m\xdc\x1b[31m\xdc\x1b[30m\xdc      \xdc\x1b[31m\xdc"
+       "\x1b[30m\xdc   \x1b[37m\xdb\x1b[40m");
+  line("\x1b[27C\x1b[42m\xdb                  \xdb\x1b[10C\x1b[1;36;40mWINS   :  \x1b[37m" +
+       game::Trimmed(Shown(counts.first)));
+  line("\x1b[27C\x1b[0;42m\xdb \x1b[30m\xc3\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+       "\xc4\xb4 \x1b[37m\xdb\x1b[10C\x1b[1;36;40mLOSSES :  \x1b[37m" +
+       game::Trimmed(Shown(counts.second)));
+  line("\x1b[27C\x1b[0;42m\xdb                  \xdb\x1b[40m");
+  line("\x1b[27C\x1b[47m          \x1b[1;30m \x1b[D\x04  \x1b[D\x04 \x1b[D\x04\x1b[0;30;47m\xfa"
+       "\x1b[37;42m\xdb\xdb\x1b[1;32;47m\xfe\x1b[0;42m\xdb\xdb\x1b[40m");
+  line("\x1b[30C\x1b[30;47m\xdf\xdf\xdf\xdf\xdf\xdf  \xdf\xdf\xdf\xdf\xdf\xdf\x1b[40m");
+  line("");
+  line("\x1b[10C\x1b[31m\xb0\xb0\xb0\xb1\xb1\xb2\xb2\x1b[41m    \x1b[1;37mLAST TEN PLAYERS TO "
+       "BEAT ZELDRIK    \x1b[0;31m\xb2\xb2\xb1\xb1\xb0\xb0\xb0");
+  // Whole fields, padding kept, so every date and name starts in the same column.
+  const size_t last = std::min<size_t>(records.size(), kZeldrikRecordLimit);
+  for (size_t k = 1; k < last; ++k) {
+    line("\x1b[25C\x1b[1;32m" + Shown(game::Field(records[k].second, kSecondWidth)) +
+         "\x1b[5C\x1b[36m" + Shown(game::Field(records[k].first, kFirstWidth)));
+  }
+  return out;
+}
+
+void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::RetryPause& pause) {
+  game::WithLockedFile(paths.recordFile, game::OpenMode::kMustExist, pause,
+                       [&](game::LockedFile& f) {
+    std::vector<ZeldrikRecord> records;
+    const int64_t count = std::min<int64_t>(f.RecordCount(kZeldrikRecordSize),
+                                            kZeldrikRecordLimit);
+    for (int64_t k = 1; k <= count; ++k) records.push_back(ReadOrBlank(f, k));
+    game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records));
+  });
+}
+
+}  // namespace opponent

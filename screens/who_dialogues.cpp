@@ -1,0 +1,93 @@
+#include "screens/who_dialogues.h"
+
+#include "game/node_messages.h"
+
+namespace screens {
+
+namespace {
+
+// Exactly `width` characters. Another node wrote the record, so control bytes
+// are shown as blanks: a bad record cannot clear or hang this caller's screen.
+std::string ShownField(std::string_view text, int width) {
+  std::string out(static_cast<size_t>(width), ' ');
+  for (int i = 0; i < width && i < static_cast<int>(text.size()); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c != 127) out[i] = static_cast<char>(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+int WhoIsPlayingList(doorkit::Door& door, const game::WhoFile& who) {
+  door.GotoXY(1, 1);
+  door.SetColor(15, 0);
+  door.PrintText(door.CenterText("WHO'S PLAYING NOW"));
+  door.GotoXY(3, 19);
+  door.SetColor(14, 0);
+  door.PrintText("Node ID    WHO                 Location");
+  door.GotoXY(4, 19);
+  door.SetColor(4, 0);
+  door.PrintText(std::string(42, '-'));
+
+  const doorkit::LocalTime now = door.TheClock().Now();
+  int shown = 0;
+  for (const game::WhoRecord& r : who.ReadAll()) {
+    if (!game::ShownInList(r, now)) continue;
+    ++shown;
+    const int row = shown + 4;
+    door.GotoXY(row, 22);
+    door.SetColor(15, 0);
+    door.PrintText(ShownField(r.node, game::kWhoNodeWidth));
+    door.GotoXY(row, 30);
+    door.SetColor(11, 0);
+    door.PrintText(ShownField(r.name, game::kWhoNameWidth));
+    door.GotoXY(row, 50);
+    door.SetColor(11, 0);
+    door.PrintText(ShownField(r.location, game::kWhoLocationWidth));
+  }
+  return shown;
+}
+
+void WhoCommand(doorkit::Door& door, const game::WhoFile& who) {
+  door.ClearScreen();
+  const int count = WhoIsPlayingList(door, who);
+  door.GotoXY(count + 6, 1);
+  door.SetColor(13, 0);
+  door.PrintText(door.CenterText("Press any key to continue"));
+  door.WaitKey();
+}
+
+namespace {
+
+// The node text becomes part of a file name in the program directory: nothing
+// that could lead out of it.
+bool SafeNodeText(std::string_view node) {
+  return node.find_first_of("\\/:") == std::string_view::npos &&
+         node.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
+                        const std::string& programDir, std::string_view callerName) {
+  door.ClearScreen();
+  const int count = WhoIsPlayingList(door, who);
+
+  door.GotoXY(count + 7, 1);
+  door.SetColor(11, 0);
+  std::string node;
+  door.InputLine("Send Message To Which Node?   Press ENTER to Abort > ", node, 14, 4, 3);
+  if (node.empty() || !SafeNodeText(node)) return;
+
+  door.GotoXY(count + 9, 1);
+  door.SetColor(14, 0);
+  std::string message;
+  door.InputLine("ENTER MESSAGE  > ", message, 15, 4, 39);
+  if (message.empty()) return;
+
+  game::SendNodeMessage(game::NodeMessagePath(programDir, node), game::BuildMessageLine(callerName, message),
+                        who.Pause());
+}
+
+}  // namespace screens

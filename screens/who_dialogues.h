@@ -1,0 +1,20 @@
+// The "W" and "S" dialogues: the who's-playing list of who.on on the kit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "doorkit/door.h"
+#include "game/who.h"
+
+namespace screens {
+
+// Heading and the shown records from row 5 on; returns how many were shown.
+int WhoIsPlayingList(doorkit::Door& door, const game::WhoFile& who);
+// "W": ClearScreen, the list, the prompt, a key. The caller redraws its screen.
+void WhoCommand(doorkit::Door& door, const game::WhoFile& who);
+// "S": ClearScreen, the list, the two prompts, the append. The caller redraws.
+void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
+                        const std::string& programDir, std::string_view callerName);
+
+}  // namespace screens

@@ -1,0 +1,423 @@
+// QUINTARA end to end: two real door processes as two nodes of one BBS, each with a
+// caller on its standard input/output (a pty), playing through the shared files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "game/board.h"
+#include "game/game_record.h"
+#include "tests/e2e/pty_support.h"
+
+namespace {
+
+using e2e::Millis;
+
+constexpr Millis kScreenWait{8000};
+// Other nodes' moves show as soon as the game file changes; a generous bound, so
+// that a slow sanitizer build on a busy machine still passes (the 10-second
+// re-read alone would make it too).
+constexpr Millis kOtherNodeWait{30000};
+
+// One node: its door process and where its output was when the last keys went out.
+class Node {
+ public:
+  Node(const e2e::DoorDir& dir, int node)
+      : p_(std::make_unique<e2e::PtyProcess>(dir.Quintara("node" + std::to_string(node) + ".cfg"))) {}
+
+  void Send(std::string_view keys) {
+    mark_ = p_->Output().size();
+    p_->Write(keys);
+  }
+  void Mark() { mark_ = p_->Output().size(); }
+  // `text` sent whole since the last Send/Mark. Redraws send only the cells that
+  // change, so a text waited for ends at its last character that is not blank.
+  bool Got(std::string_view text, Millis wait = kScreenWait) {
+    return p_->WaitForOutput(text, wait, mark_);
+  }
+  bool Shows(std::string_view text, Millis wait) { return p_->WaitForText(text, wait); }
+  // Reads until `text` stands at row/col, or the wait is over.
+  bool ShowsAt(int row, int col, std::string_view text, Millis wait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      if (p_->RowText(row).compare(col - 1, text.size(), text) == 0) return true;
+      if (std::chrono::steady_clock::now() >= end || p_->HungUp()) return false;
+      p_->Pump(Millis(100));
+    }
+  }
+  uint8_t Attr(int row, int col) const { return p_->Cell(row, col).attr; }
+  std::string Row(int row) const { return p_->RowText(row); }
+  e2e::PtyProcess& Process() { return *p_; }
+
+  // Through the opening screen to the main menu.
+  void ToMenu() {
+    ASSERT_TRUE(Got("Press Any Key to Continue")) << p_->ScreenText();
+    Send(" ");
+    ASSERT_TRUE(Got("Your Command >")) << p_->ScreenText();
+  }
+
+ private:
+  std::unique_ptr<e2e::PtyProcess> p_;
+  size_t mark_ = 0;
+};
+
+class LobbyE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dir_.InstallPrograms()) GTEST_SKIP() << "quintara is not built";
+    if (!dir_.Exists("board1.dat")) dir_.Write("board1.dat", game::GenerateNeighbourFile());
+    std::string error;
+    table_ = game::NeighbourTable::Parse(game::GenerateNeighbourFile(), &error);
+    ASSERT_TRUE(table_) << error;
+    AddCaller(1, "ANN SMITH");
+    AddCaller(2, "BOB JONES");
+    AddCaller(3, "CID MOORE");
+  }
+
+  void AddCaller(int node, const std::string& name) {
+    const std::string sub = "node" + std::to_string(node);
+    std::filesystem::create_directories(dir_.PathOf(sub));
+    e2e::DoorSysCaller caller;
+    caller.name = name;
+    dir_.Write(sub + "/DOOR.SYS", e2e::DoorSysText(caller));
+    dir_.WriteConfig(sub + ".cfg", dir_.PathOf(sub + "/DOOR.SYS"), std::to_string(node));
+  }
+
+  game::GameRecord Record(int n) const {
+    const std::string bytes = dir_.Read("quintara.dat");
+    game::GameBytes b{};
+    EXPECT_GE(bytes.size(), static_cast<size_t>(n) * game::kGameRecordSize);
+    if (bytes.size() < static_cast<size_t>(n) * game::kGameRecordSize) return {};
+    std::copy_n(bytes.begin() + (n - 1) * game::kGameRecordSize, game::kGameRecordSize, b.begin());
+    return game::Decode(b);
+  }
+
+  void WriteGames(const game::GameRecord& r) {
+    const game::GameBytes b = game::Encode(r);
+    dir_.Write("quintara.dat", std::string(b.begin(), b.end()));
+  }
+
+  // `start` after `mover` moves piece -> target by the rules (date left as it was).
+  game::GameRecord Moved(game::GameRecord start, int piece, int target, int mover) const {
+    game::Rules rules(*table_);
+    game::BoardArray board{};
+    game::Rules::LoadBoard(start, board);
+    rules.MarkTargets(board, piece);
+    rules.ApplyMove(board, start, piece, target, mover, [&] {
+      start.lastMove = game::Field(game::Trimmed(start.turnName) + " moved " +
+                                       std::to_string(piece) + " to " + std::to_string(target),
+                                   50);
+    });
+    rules.SettleMove(board, start, mover);
+    return start;
+  }
+
+  // quintara.dat's record 1 is `expected`, byte for byte but for the date.
+  void ExpectGame(game::GameRecord expected) const {
+    // The move's prompt can come before another redraw's; the write is what counts.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    game::GameRecord actual = Record(1);
+    while (actual.lastMove != expected.lastMove && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      actual = Record(1);
+    }
+    const std::string status = game::Trimmed(actual.status);
+    EXPECT_TRUE(status.size() == 10 && status[2] == '-' && status[5] == '-') << status;
+    expected.status = actual.status;
+    const game::GameBytes a = game::Encode(actual), e = game::Encode(expected);
+    const auto diff = std::mismatch(a.begin(), a.end(), e.begin());
+    EXPECT_TRUE(diff.first == a.end())
+        << "first difference at byte " << (diff.first - a.begin()) << "; file: "
+        << game::Trimmed(actual.lastMove) << ", rules: " << game::Trimmed(expected.lastMove);
+  }
+
+  static game::GameRecord TwoPlayer(std::initializer_list<std::pair<int, int16_t>> pieces) {
+    game::GameRecord r = game::NewGame("Ann Smith", 2);
+    r.player2 = game::Field("Bob Jones", 20);
+    r.turnName = r.player1;
+    r.playerCount = 0;
+    r.status = game::Field("12-30-2026", 10);
+    if (pieces.size() != 0) {
+      r.cells.fill(0);
+      for (auto [cell, player] : pieces) r.cells[cell - 1] = player;
+    }
+    return r;
+  }
+
+  e2e::DoorDir dir_;
+  std::optional<game::NeighbourTable> table_;
+};
+
+TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
+  Node ann(dir_, 1), bob(dir_, 2);
+  ann.ToMenu();
+  bob.ToMenu();
+  // The settings panel: games per person 5 and forfeit days 14 from the configuration.
+  EXPECT_EQ(ann.Row(8).substr(55, 2), " 5");
+  EXPECT_EQ(ann.Attr(8, 56), 0x0D);
+  EXPECT_EQ(ann.Row(11).substr(55, 3), " 14");
+
+  // Create: keys other than 2, 3 and Enter do nothing.
+  ann.Send("c");
+  ASSERT_TRUE(ann.Got("Do you want to create a 2, or 3 player game?  Press ENTER to Abort"));
+  ann.Send("x2");
+  ASSERT_TRUE(ann.Got("Game Number  1 created."));
+  ann.Send(" ");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  EXPECT_EQ(ann.Row(14).substr(17, 3), "  1");  // playing
+  EXPECT_EQ(ann.Row(15).substr(17, 3), "  1");  // needing players
+  EXPECT_EQ(ann.Attr(15, 18 + 2), 0x0C);
+
+  // Join from node 2: the list row, then the seat.
+  bob.Send("J");
+  ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
+  EXPECT_EQ(bob.Row(3).substr(1, 2), " 1");
+  EXPECT_EQ(bob.Row(3).substr(7, 9), "Ann Smith");
+  EXPECT_EQ(bob.Row(3).substr(25, 4), "OPEN");
+  EXPECT_EQ(bob.Row(3).substr(43, 10), std::string(10, ' '));  // no third seat
+  EXPECT_EQ(bob.Attr(3, 8), 0x0C);
+  bob.Send("abc\r");  // no number: asked again
+  ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
+  bob.Send("1\r");
+  ASSERT_TRUE(bob.Got("Game Number  1 Now Ready To Play"));
+  bob.Send(" ");
+  ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
+  bob.Send("\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  game::GameRecord game = TwoPlayer({});
+  ExpectGame(game);
+
+  // Ann's menu learns of her turn without a key.
+  EXPECT_TRUE(ann.ShowsAt(16, 18, "  1", kOtherNodeWait)) << ann.Row(16);
+  EXPECT_EQ(ann.Attr(16, 20), 0x0E);
+
+  // Ann enters the game; Bob's piece is refused; 1 -> 3 clones.
+  ann.Send("T");
+  ASSERT_TRUE(ann.Got("Enter which game?  Press ENTER to Abort > "));
+  ann.Send("1\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("T");
+  ASSERT_TRUE(ann.Got("(You are Blue. 1 thru 58, 0 = Quit)"));
+  ann.Send("16\r");
+  ASSERT_TRUE(ann.Got("NOT YOUR PIECE, TRY AGAIN"));
+  EXPECT_EQ(ann.Attr(22, 2), 0x0E);
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("T");
+  ASSERT_TRUE(ann.Got("MOVE WHICH PIECE ?"));
+  ann.Send("01\r");
+  ASSERT_TRUE(ann.Got(" MOVE PIECE 01 TO: "));
+  ann.Send("3\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  game = Moved(game, 1, 3, 1);
+  ExpectGame(game);
+  EXPECT_EQ(game::Trimmed(Record(1).lastMove), "Ann Smith moved 1 to 3");
+
+  // Bob's menu shows his turn; he enters, a target is refused, 24 -> 15.
+  EXPECT_TRUE(bob.ShowsAt(16, 18, "  1", kOtherNodeWait)) << bob.Row(16);
+  bob.Send("t");
+  ASSERT_TRUE(bob.Got("Enter which game?"));
+  bob.Send("1\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  bob.Send("T24\r");
+  ASSERT_TRUE(bob.Got(" TO: "));
+  ann.Mark();
+  bob.Send("1\r");
+  ASSERT_TRUE(bob.Got("Sorry, invalid move!, TRY AGAIN"));
+  ASSERT_TRUE(bob.Got(" MOVE PIECE 24 TO: "));
+  bob.Send("15\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  game = Moved(game, 24, 15, 2);
+  ExpectGame(game);
+  EXPECT_TRUE(ann.Shows("Bob Jones moved 24 to 15", kOtherNodeWait)) << ann.Process().ScreenText();
+
+  // Ann 3 -> 8, Bob 15 -> 14 takes 8, Ann jumps 3 -> 13 and takes 8 and 14.
+  ann.Send("T3\r8\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  game = Moved(game, 3, 8, 1);
+  ExpectGame(game);
+  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 8", kOtherNodeWait));
+  bob.Send("T15\r14\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  game = Moved(game, 15, 14, 2);
+  EXPECT_EQ(game.cells[8 - 1], 2);
+  ExpectGame(game);
+  EXPECT_TRUE(ann.Shows("Bob Jones moved 15 to 14", kOtherNodeWait));
+  ann.Send("T3\r13\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  game = Moved(game, 3, 13, 1);
+  EXPECT_EQ(game.cells[3 - 1], 0);
+  EXPECT_EQ(game.cells[8 - 1], 1);
+  EXPECT_EQ(game.cells[14 - 1], 1);
+  ExpectGame(game);
+
+  // Bob abandons with 0, then hangs up at the target prompt: nothing is written.
+  const std::string before = dir_.Read("quintara.dat");
+  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 13", kOtherNodeWait));
+  bob.Send("T0\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  bob.Send("T16\r");
+  ASSERT_TRUE(bob.Got(" TO: "));
+  bob.Process().Hangup();
+  EXPECT_EQ(bob.Process().WaitExit(Millis(5000)), std::optional<int>(0));
+  // Ann leaves the game and the door with Q.
+  ann.Send("Q");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("Q");
+  EXPECT_EQ(ann.Process().WaitExit(Millis(5000)), std::optional<int>(0));
+  EXPECT_EQ(dir_.Read("quintara.dat"), before);
+}
+
+TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
+  // Ann's clone 1 -> 2 takes Bob's last piece on 3.
+  WriteGames(TwoPlayer({{1, 1}, {3, 2}}));
+  Node ann(dir_, 1), bob(dir_, 2);
+  ann.ToMenu();
+  bob.ToMenu();
+  bob.Send("T1\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  bob.Send("T");  // not his turn
+  ASSERT_TRUE(bob.Got("Sorry, it's not your turn. Please wait or try another game."));
+  bob.Send("\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  bob.Mark();
+
+  ann.Send("T1\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("T1\r2\r");
+  ASSERT_TRUE(ann.Got("GAME OVER. WINNER IS Ann Smith     PRESS ENTER"));
+  EXPECT_EQ(ann.Row(22).substr(1, 24), "GAME OVER. WINNER IS Ann");
+  EXPECT_EQ(ann.Attr(22, 2), 0x0E);
+
+  const game::GameRecord over = Record(1);
+  EXPECT_EQ(game::Trimmed(over.status), "OVER");
+  EXPECT_EQ(game::Trimmed(over.lastMove), "GAME OVER. WINNER IS Ann Smith");
+  for (int16_t cell : over.cells) EXPECT_EQ(cell, 1);
+  const std::string scores = dir_.Read("quintara.sco");
+  ASSERT_EQ(scores.size(), 22u);
+  EXPECT_EQ(scores.substr(0, 20), game::Field("Ann Smith", 20));
+  EXPECT_EQ(scores[20], 1);
+  EXPECT_EQ(scores[21], 0);
+  EXPECT_NE(dir_.Read("wins.asc").find("Ann Smith"), std::string::npos);
+  EXPECT_TRUE(dir_.Exists("wins.ans"));
+  EXPECT_TRUE(dir_.Exists("1.ans"));
+
+  EXPECT_TRUE(bob.Got("GAME OVER.   Thanks for playing.   PRESS ENTER     ", kOtherNodeWait));
+  bob.Send("\r");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  EXPECT_EQ(bob.Row(14).substr(18, 3), "   ");  // no game left
+  ann.Send("\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+}
+
+TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
+  game::GameRecord game = game::NewGame("Ann Smith", 3);
+  game.player2 = game::Field("Bob Jones", 20);
+  game.player3 = game::Field("Cid Moore", 20);
+  game.turnName = game.player1;
+  game.playerCount = 0;
+  game.status = game::Field("12-30-2026", 10);
+  game.cells.fill(0);
+  game.cells[1 - 1] = 1;
+  game.cells[3 - 1] = 3;  // Cid's last piece
+  game.cells[54 - 1] = 2;
+  game.cells[58 - 1] = 2;
+  WriteGames(game);
+
+  Node ann(dir_, 1);
+  ann.ToMenu();
+  ann.Send("T1\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("T1\r2\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  game = Moved(game, 1, 2, 1);
+  EXPECT_EQ(game::Trimmed(game.player3), "ELIMINATED");
+  EXPECT_EQ(game::Trimmed(game.turnName), "Bob Jones");
+  ExpectGame(game);
+  ann.Send("T");
+  EXPECT_TRUE(ann.Got("Sorry, it's not your turn."));
+}
+
+// The screen a redraw of the changes leaves after a move is, cell for cell, the
+// screen the caller's own R (clear and draw everything) gives.
+TEST_F(LobbyE2e, ChangesSentAfterAMoveLeaveWhatRDraws) {
+  WriteGames(TwoPlayer({}));
+  Node ann(dir_, 1);
+  ann.ToMenu();
+  ann.Send("T1\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Send("T1\r3\r");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Process().Pump(Millis(500));  // the re-read that redraws the board
+  const std::string changed = ann.Process().Screen().Dump(1, 23);
+  EXPECT_NE(changed.find("Ann Smith moved 1 to 3"), std::string::npos);
+  ann.Send("R");
+  ASSERT_TRUE(ann.Got("Your Command >"));
+  ann.Process().Pump(Millis(500));
+  EXPECT_EQ(ann.Process().Screen().Dump(1, 23), changed);
+}
+
+}  // namespace
+
+// The sysop's F1 and F2 end the call at once, also while the caller is typing a
+// piece or a target; nothing of the half-made move reaches the game file.
+TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
+  WriteGames(TwoPlayer({}));
+  const std::string before = dir_.Read("quintara.dat");
+  struct Case {
+    const char* name;
+    const char* keysToPrompt;  // at the game screen
+    const char* prompt;
+    const char* sysopKey;
+  } cases[] = {
+      {"F1 at the piece prompt", "t", " MOVE WHICH PIECE ?", "\x1bOP"},
+      {"F2 at the target prompt", "t1\r", " MOVE PIECE 1 TO:", "\x1bOQ"},
+  };
+  for (const Case& c : cases) {
+    e2e::PtyLine line;  // the caller on a serial line; the sysop at the console
+    e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
+    o.env.push_back({"QUINTARA_COM1", line.SlavePath()});
+    o.sysopConsole = true;
+    e2e::PtyProcess sysop(o);
+    ASSERT_TRUE(line.WaitForText("Press Any Key to Continue", kScreenWait)) << c.name;
+    line.Write(" ");
+    ASSERT_TRUE(line.WaitForText("Your Command >", kScreenWait)) << c.name;
+    line.Write("t");
+    ASSERT_TRUE(line.WaitForText("Enter which game?", kScreenWait)) << c.name;
+    line.Write("1\r");
+    ASSERT_TRUE(line.WaitForText("Last Move: NONE", kScreenWait)) << c.name;
+    // The sysop's terminal reads what the console paints, or the door would block on it.
+    sysop.Pump(Millis(200));
+    line.Write(c.keysToPrompt);
+    ASSERT_TRUE(line.WaitForText(c.prompt, kScreenWait)) << c.name << "\n" << line.ScreenText();
+    sysop.Write(c.sysopKey);
+    EXPECT_EQ(sysop.WaitExit(kScreenWait), 0) << c.name;
+    EXPECT_EQ(dir_.Read("quintara.dat"), before) << c.name;
+  }
+}
+
+// P hands the call to pcquin in QUINTARA's place, with the same command line and the
+// caller's line still open; without pcquin the caller is told and stays at the menu.
+TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
+  {
+    Node ann(dir_, 1);
+    ann.ToMenu();
+    ann.Send("p");
+    EXPECT_TRUE(ann.Got("STAND BY.....Waking Up Zeldrik")) << ann.Process().ScreenText();
+    EXPECT_TRUE(ann.Got("Zeldrik is not installed on this BBS.")) << ann.Process().ScreenText();
+    EXPECT_TRUE(ann.Got("Your Command >")) << ann.Process().ScreenText();
+    ann.Send("q");
+    EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 0);
+  }
+  // A stand-in that shows what it was started with, on the caller's line.
+  dir_.Write("pcquin", "#!/bin/sh\nprintf 'pcquin was started with: %s\\r\\n' \"$*\"\nexit 7\n");
+  std::filesystem::permissions(dir_.PathOf("pcquin"), std::filesystem::perms::owner_all);
+  Node ann(dir_, 1);
+  ann.ToMenu();
+  ann.Send("P");
+  EXPECT_TRUE(ann.Got("pcquin was started with: node1.cfg")) << ann.Process().Output();
+  // The process is pcquin's now: its exit status is the call's.
+  EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 7);
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/outside_text.h"
 #include "doorkit/caller_options.h"
 #include "doorkit/door32.h"
 #include "doorkit/startup.h"
@@ -184,7 +185,10 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
     }
   }
 
-  caller.userName = ProperCase(caller.userName);
+  // The drop file is outside text: what it says goes on other callers' screens
+  // (the lists, the messages, the bulletins) and the sysop's status line.
+  caller.userName = CleanText(ProperCase(caller.userName));
+  caller.location = CleanText(caller.location);
   door.SetCallerLine(ChooseCallerLine(caller, options, nullptr));
 
   // The F1/F2 traps live in the kit and are armed from InitDoor on.

@@ -1,14 +1,20 @@
 #include "game/node_messages.h"
 
+#include "doorkit/base/outside_text.h"
+
 namespace game {
 
 namespace {
+
+// The colours a message line puts round the message itself.
+constexpr std::string_view kBeforeMessage = ": \x1b[0;30;42m ";
+constexpr std::string_view kAfterMessage = " \x1b[40m\x1b[1;33m  <ENTER>";
 
 // The line is one quoted item: a double quote would end it early (and drop the
 // colour reset behind it), a CR or LF would split it. Neither can be typed, but
 // the sender's name comes from the drop file.
 std::string LineSafe(std::string_view text) {
-  std::string out(text);
+  std::string out = doorkit::CleanText(text);
   for (char& c : out) {
     if (c == '"') c = '\'';
     else if (c == '\r' || c == '\n') c = ' ';
@@ -36,8 +42,22 @@ std::string BuildMessageLine(std::string_view senderName, std::string_view messa
   for (char& c : sender) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return "\"" + sender + ": \x1b[0;30;42m " + LineSafe(message) +
-         " \x1b[40m\x1b[1;33m  <ENTER>\"\r\n";
+  return "\"" + sender + std::string(kBeforeMessage) + LineSafe(message) +
+         std::string(kAfterMessage) + "\"\r\n";
+}
+
+std::string ShownMessage(std::string_view item) {
+  // Anyone can write into the file: only the line's own colours pass, and only
+  // where a line built by BuildMessageLine has them.
+  const size_t before = item.find(kBeforeMessage);
+  if (before == std::string_view::npos || !item.ends_with(kAfterMessage) ||
+      before + kBeforeMessage.size() > item.size() - kAfterMessage.size()) {
+    return doorkit::CleanText(item);
+  }
+  const size_t text = before + kBeforeMessage.size();
+  return doorkit::CleanText(item.substr(0, before)) + std::string(kBeforeMessage) +
+         doorkit::CleanText(item.substr(text, item.size() - kAfterMessage.size() - text)) +
+         std::string(kAfterMessage);
 }
 
 std::string ReadQuotedItem(std::string_view text) {
@@ -87,7 +107,7 @@ std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryP
     } else {
       f.ReplaceAll(first.rest);
     }
-    if (first.line) taken = ReadQuotedItem(*first.line);
+    if (first.line) taken = ShownMessage(ReadQuotedItem(*first.line));
   });
   return taken;
 }

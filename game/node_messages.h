@@ -18,6 +18,10 @@ std::string NodeFilePath(const std::string& programDir, std::string_view nodeId,
 std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId);
 // The quoted line with CR LF: sender upper-cased, message in black on green.
 std::string BuildMessageLine(std::string_view senderName, std::string_view message);
+// A taken message as the caller is shown it: the sender and the message with
+// their control bytes as blanks, between the colours of a built line; any other
+// item all cleaned.
+std::string ShownMessage(std::string_view item);
 // The first item of a text the way quoted text files are read.
 std::string ReadQuotedItem(std::string_view text);
 
@@ -31,7 +35,8 @@ FirstMessage SplitFirstMessage(std::string_view content);
 
 void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause);
 // The first waiting message, removed from the file (the file deleted when it was
-// the last); the others stay for later takes. Empty when no file exists.
+// the last), as ShownMessage shows it; the others stay for later takes. Empty
+// when no file exists.
 std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause);
 // Start-up: messages sent while the caller was away are dropped.
 void DropNodeMessages(const std::string& path, const RetryPause& pause);

@@ -1,6 +1,7 @@
 // The main menu's C, J and T: creating, joining and choosing games.
 #include <string>
 
+#include "doorkit/base/outside_text.h"
 #include "doorkit/door.h"
 #include "lobby/numbers.h"
 #include "lobby/session.h"
@@ -84,9 +85,12 @@ int64_t ListWaitingGames(Session& s) {
     if (row > 17) break;
     const int fg = (row - 3) % 2 == 0 ? 12 : 3;
     WriteAt(d, row, 2, fg, 0, GameNumberText(static_cast<int64_t>(i + 1)));
-    WriteAt(d, row, 8, fg, 0, game::Trimmed(r.player1));
-    WriteAt(d, row, 26, fg, 0, game::Trimmed(r.player2));
-    if (!game::IsTwoPlayer(r)) WriteAt(d, row, 44, fg, 0, game::Trimmed(r.player3));
+    // The seats are record texts any node (or a damaged file) may have written.
+    WriteAt(d, row, 8, fg, 0, doorkit::CleanText(game::Trimmed(r.player1)));
+    WriteAt(d, row, 26, fg, 0, doorkit::CleanText(game::Trimmed(r.player2)));
+    if (!game::IsTwoPlayer(r)) {
+      WriteAt(d, row, 44, fg, 0, doorkit::CleanText(game::Trimmed(r.player3)));
+    }
     ++row;
   }
   return static_cast<int64_t>(records.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "doorkit/base/outside_text.h"
 #include "game/game_record.h"
 
 namespace opponent {
@@ -32,14 +33,7 @@ std::string Raised(std::string_view field, int width) {
 }
 
 // Another node wrote the file: control bytes would reach every caller's screen.
-std::string Shown(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) c = ' ';
-  }
-  return out;
-}
+std::string Shown(std::string_view text) { return doorkit::CleanText(text); }
 
 ZeldrikRecord ReadOrBlank(const game::LockedFile& f, int64_t n) {
   std::array<uint8_t, kZeldrikRecordSize> buf{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "doorkit/base/outside_text.h"
 #include "doorkit/door.h"
 #include "game/shared_file.h"
 
@@ -14,9 +15,10 @@ constexpr char kCrLf[] = "\r\n";
 
 std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
-// Exactly `width` characters: padded with blanks or cut.
+// Exactly `width` characters: padded with blanks or cut. The texts are record
+// fields any node may have written, and the BBS shows these files to everyone.
 std::string Field(std::string_view text, int width) {
-  std::string out(text.substr(0, std::min<size_t>(text.size(), width)));
+  std::string out = doorkit::CleanText(text.substr(0, std::min<size_t>(text.size(), width)));
   out.resize(static_cast<size_t>(width), ' ');
   return out;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/outside_text.h"
 #include "screens/ansi_art.h"
 
 namespace screens {
@@ -185,14 +186,7 @@ std::array<std::string, 24> BuildFrameLines() {
 
 // Record texts come from a shared file: a control byte in one must not reach
 // the caller's terminal as a command.
-std::string Shown(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) c = '.';
-  }
-  return out;
-}
+std::string Shown(std::string_view text) { return doorkit::CleanText(text); }
 
 int LeadingBlanks(int length) {
   int room = 20 - length;

@@ -1,5 +1,8 @@
 #include "screens/who_dialogues.h"
 
+#include <algorithm>
+
+#include "doorkit/base/outside_text.h"
 #include "game/node_messages.h"
 
 namespace screens {
@@ -9,11 +12,8 @@ namespace {
 // Exactly `width` characters. Another node wrote the record, so control bytes
 // are shown as blanks: a bad record cannot clear or hang this caller's screen.
 std::string ShownField(std::string_view text, int width) {
-  std::string out(static_cast<size_t>(width), ' ');
-  for (int i = 0; i < width && i < static_cast<int>(text.size()); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 32 && c != 127) out[i] = static_cast<char>(c);
-  }
+  std::string out = doorkit::CleanText(text.substr(0, std::min<size_t>(text.size(), width)));
+  out.resize(static_cast<size_t>(width), ' ');
   return out;
 }
 

@@ -165,7 +165,7 @@ TEST_F(GameScreenTest, FieldsOfATwoPlayerGame) {
     std::string count, name;
     uint8_t countAttr;
   };
-  for (const Line& l : {Line{10, "3 ", "Ann", 0x1F}, Line{12, "2 ", "B.[2Jb", 0x4F},
+  for (const Line& l : {Line{10, "3 ", "Ann", 0x1F}, Line{12, "2 ", "B [2Jb", 0x4F},
                         Line{14, "0 ", "NONE", 0x2F}}) {
     EXPECT_EQ(CellText(s, l.row, 60, 2), l.count);
     EXPECT_EQ(s.At(l.row, 60).attr, l.countAttr);

@@ -57,6 +57,11 @@ std::string ConfigPath(const std::string& name, const std::string& programDir) {
 
 }  // namespace
 
+bool UsableNodeId(std::string_view id) {
+  return IsClean(id) && id.find('/') == std::string_view::npos &&
+         id.find("..") == std::string_view::npos;
+}
+
 CallerInfo LocalModeCaller() {
   CallerInfo c;
   c.dropFilePath = "No file Name";
@@ -157,6 +162,12 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   }
   started.config = ParseConfig(configBytes);
   ConfigItems& config = started.config;
+  if (!UsableNodeId(config.nodeId)) {
+    StartupFailure(door, "ERROR: the node identifier \"" + CleanText(config.nodeId) + "\" in " +
+                             configName +
+                             " is not usable in a file name: printable characters only, "
+                             "without \"/\" or \"..\".");
+  }
   if (config.gamesPerPerson > 15) config.gamesPerPerson = 15;
 
   if (config.dropFilePath.empty()) {

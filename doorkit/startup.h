@@ -63,6 +63,9 @@ int16_t DecideDropType(std::string_view upperPath);
 // when the file ends before the last line (or byte) the layout reads.
 std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
                                        std::string* error);
+// A node identifier names the node's files in the program directory: printable
+// characters only, no "/" and no "..".
+bool UsableNodeId(std::string_view id);
 CallerInfo LocalModeCaller();
 KitMessages DefaultKitMessages(const CallerInfo& caller);
 KitOptions DefaultKitOptions();

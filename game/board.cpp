@@ -136,7 +136,7 @@ std::optional<NeighbourTable> NeighbourTable::Load(const std::string& path, std:
   std::string bytes;
   bool found = false;
   try {
-    found = ReadFileShared(path, bytes);
+    found = ReadFileShared(path, bytes, Links::kFollow);
   } catch (const FileError& e) {
     if (error) *error = std::string("board1.dat cannot be read: ") + e.what();
     return std::nullopt;

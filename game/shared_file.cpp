@@ -1,11 +1,14 @@
 #include "game/shared_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace game {
 
@@ -229,24 +232,32 @@ namespace {
 enum class Opened { kOk, kMissing };
 
 // One open of the sequence's step 1; `existed` tells whether the file was there.
+// A link in the door directory is never followed: whoever can make one there
+// would otherwise have the door write, truncate or show a file elsewhere.
+[[noreturn]] void FailOpen(const char* what, const std::string& path, int err) {
+  if (err == ELOOP) throw FileError(path + " is a symbolic link; the door does not follow links");
+  Fail(what, path, err);
+}
+
 Opened OpenOnce(const std::string& path, OpenMode mode, int& fd, bool& existed) {
   for (;;) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
       existed = true;
       return Opened::kOk;
     }
     if (errno == EINTR) continue;
-    if (errno != ENOENT) Fail("cannot open", path, errno);
+    if (errno != ENOENT) FailOpen("cannot open", path, errno);
     if (mode == OpenMode::kMustExist) return Opened::kMissing;
-    // O_EXCL tells our own creation apart from one by another node at this moment.
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0664);
+    // O_EXCL tells our own creation apart from one by another node at this moment
+    // (and never follows a link either).
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
     if (fd >= 0) {
       existed = false;
       return Opened::kOk;
     }
     if (errno == EEXIST || errno == EINTR) continue;
-    Fail("cannot create", path, errno);
+    FailOpen("cannot create", path, errno);
   }
 }
 
@@ -274,11 +285,12 @@ void Lock(int fd, const std::string& path, const RetryPause& pause) {
   }
 }
 
-// Step 3: the descriptor still names the file at `path`.
+// Step 3: the descriptor still names the file at `path` (the name itself, not
+// where a link put there since would lead).
 bool SameFile(int fd, const std::string& path) {
   struct stat mine{}, named{};
   if (::fstat(fd, &mine) != 0) return false;
-  if (::stat(path.c_str(), &named) != 0) return false;
+  if (::lstat(path.c_str(), &named) != 0) return false;
   return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino && mine.st_nlink > 0;
 }
 
@@ -325,21 +337,53 @@ bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pa
   }
 }
 
+namespace {
+
+// "<name>.qtmp.XXXXXX": the temporary files of the replace-by-rename writes, made
+// in the target's directory so that the rename never crosses file systems.
+constexpr std::string_view kTemporaryMark = ".qtmp.";
+constexpr size_t kTemporaryRandom = 6;
+
+// A new temporary file beside `path`, created by us alone (O_EXCL: never an
+// existing file, never through a link).
+int CreateTemporary(const std::string& path, std::string& name) {
+  static constexpr char kChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[kTemporaryRandom];
+    if (::getentropy(random, sizeof random) != 0) {
+      for (size_t i = 0; i < kTemporaryRandom; ++i) {
+        random[i] = static_cast<uint8_t>(::getpid() * 31 + attempt * 7 + i * 13);
+      }
+    }
+    name = path + std::string(kTemporaryMark);
+    for (uint8_t r : random) name += kChars[r % (sizeof kChars - 1)];
+    const int fd =
+        ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EEXIST && errno != EINTR)) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string pattern = path + ".XXXXXX";
-  int fd = ::mkstemp(pattern.data());
+  std::string pattern;
+  int fd = CreateTemporary(path, pattern);
   if (fd < 0) Fail("cannot create a temporary file for", path, errno);
   auto abandon = [&](const char* what, int err) {
     ::close(fd);
     ::unlink(pattern.c_str());
     Fail(what, path, err);
   };
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  // Readers are other programs of the BBS: keep the old file's mode, else rw-rw-r--.
+  // Readers are other programs of the BBS: keep the old file's mode, else
+  // rw-rw-r--. A link in its place is replaced, never looked through.
   struct stat old{};
-  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0664);
+  const bool regular = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  ::fchmod(fd, regular ? (old.st_mode & 07777) : 0664);
   std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!WriteAt(fd, view, 0)) abandon("cannot write", errno);
   if (::fsync(fd) != 0) abandon("cannot sync", errno);
@@ -361,12 +405,43 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   }
 }
 
-bool ReadFileShared(const std::string& path, std::string& out) {
+bool IsTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view tail = name.substr(mark + kTemporaryMark.size());
+  if (tail.size() != kTemporaryRandom) return false;
+  for (char c : tail) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& dir, int64_t olderThanSeconds) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return 0;
+  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + '/';
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsTemporaryName(e->d_name)) continue;
+    const std::string path = prefix + e->d_name;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime <= olderThanSeconds) continue;  // another node's, being written
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+bool ReadFileShared(const std::string& path, std::string& out, Links links) {
   out.clear();
+  const int flags = O_RDONLY | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP) FailOpen("cannot open", path, errno);
   if (fd < 0) return false;
   char buf[8192];
   for (;;) {

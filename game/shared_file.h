@@ -95,13 +95,23 @@ class LockedFile {
 bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
                     const std::function<void(LockedFile&)>& body);
 
-// Writes a file that others read without the lock: a temporary file in the same
-// directory renamed over `path`.
+// Writes a file that others read without the lock: a temporary file of our own
+// naming ("<name>.qtmp.XXXXXX", made with O_EXCL) in the same directory, renamed
+// over `path`. A link at `path` is replaced, never written through.
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// A name ReplaceFileAtomically gives its temporary files.
+bool IsTemporaryName(std::string_view name);
+// Removes, from `dir`, the temporary files of that naming last changed more than
+// `olderThanSeconds` ago (left by a program killed mid-write); returns how many.
+int RemoveStaleTemporaries(const std::string& dir, int64_t olderThanSeconds);
 
-// Reads a whole file without a lock (hofsco.dat and the like); empty optional-like
-// result: `ok` false when it does not exist.
-bool ReadFileShared(const std::string& path, std::string& out);
+// Whether a read looks through a link: only files the sysop installs and the
+// door never writes (board1.dat) may be links.
+enum class Links { kRefuse, kFollow };
+
+// Reads a whole file without a lock (hofsco.dat and the like); false when it does
+// not exist; FileError when it cannot be read, or is a link that is refused.
+bool ReadFileShared(const std::string& path, std::string& out, Links links = Links::kRefuse);
 
 // Nearest whole number of length / recordLen, halves to even.
 int64_t RoundedRecordCount(int64_t length, int recordLen);

@@ -1,6 +1,7 @@
 #include "screens/bulletins.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "doorkit/base/outside_text.h"
@@ -135,13 +136,14 @@ std::string FameScreenText(const std::vector<game::FameRecord>& records, Bulleti
 namespace {
 
 // The BBS shows these files without a lock, so each is replaced whole. A path the
-// sysop configured that cannot be written is skipped: the game goes on, and the
-// other screens are still written.
+// sysop configured that cannot be written is skipped: the game goes on, the
+// other screens are still written, and the sysop reads why on standard error.
 void WriteScreen(const std::string& path, const std::string& text) {
   if (path.empty()) return;
   try {
     game::ReplaceFileAtomically(path, text);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quintara: bulletin not written: %s\n", e.what());
   }
 }
 

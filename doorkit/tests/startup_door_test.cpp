@@ -153,6 +153,11 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
   Write("users.dat", Fixture("door20.sys"));
   WriteConfig("short.cfg", dir_ + "chain.txt");
   Write("chain.txt", "1\nalias\nname\n");
+  // Node identifiers that would name files outside the directory.
+  Write("up.cfg", "../x\r\n\r\n");
+  Write("slash.cfg", "a/b\r\n\r\n");
+  Write("dots.cfg", "..\r\n\r\n");
+  Write("control.cfg", "1\x1b[2J\r\n\r\n");
   struct {
     const char* tail;
     std::string line;
@@ -164,6 +169,14 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
       {"none.cfg", "Configuration file none.cfg not found in " + dir_ +
                        ". Usage: quintara <configuration file name or path>"},
       {"  ", "No configuration file named. Usage: quintara <configuration file name or path>"},
+      {"up.cfg", "ERROR: the node identifier \"../x\" in up.cfg is not usable in a file name: "
+                 "printable characters only, without \"/\" or \"..\"."},
+      {"slash.cfg", "ERROR: the node identifier \"a/b\" in slash.cfg is not usable in a file "
+                    "name: printable characters only, without \"/\" or \"..\"."},
+      {"dots.cfg", "ERROR: the node identifier \"..\" in dots.cfg is not usable in a file "
+                   "name: printable characters only, without \"/\" or \"..\"."},
+      {"control.cfg", "ERROR: the node identifier \"1 [2J\" in control.cfg is not usable in a "
+                      "file name: printable characters only, without \"/\" or \"..\"."},
   };
   for (const auto& k : cases) {
     world_ = {};

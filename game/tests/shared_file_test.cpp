@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -220,6 +221,85 @@ TEST_F(SharedFileTest, AtomicReplacementLeavesNoTemporaryAndKeepsTheMode) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
   EXPECT_FALSE(ReadFileShared(dir_ + "/missing", read));
+}
+
+// A link in place of a file of the directory is an error of that file, named
+// as a link; the file it points to is neither read, written, truncated nor
+// deleted, whatever the access.
+TEST_F(SharedFileTest, ALinkInPlaceOfAFileIsRefusedAndItsTargetUntouched) {
+  const std::string outside = dir_ + "/outside";
+  struct Case {
+    const char* what;
+    std::function<void()> access;
+  } cases[] = {
+      {"lock, may create", [&] { WithLockedFile(path_, OpenMode::kMayCreate, nullptr,
+                                                [](LockedFile& f) { f.ReplaceAll("x"); }); }},
+      {"lock, must exist", [&] { WithLockedFile(path_, OpenMode::kMustExist, nullptr,
+                                                [](LockedFile& f) { f.AppendText("x"); }); }},
+      {"shared read", [&] {
+         std::string read;
+         ReadFileShared(path_, read);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(outside, std::ios::binary | std::ios::trunc) << "precious";
+    fs::remove(path_);
+    fs::create_symlink(outside, path_);
+    try {
+      c.access();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << c.what;
+    }
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious") << c.what;
+    EXPECT_TRUE(fs::is_symlink(path_)) << c.what;
+  }
+  // A link to a missing file is not created through either.
+  fs::remove(path_);
+  fs::create_symlink(dir_ + "/nowhere", path_);
+  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMayCreate, nullptr, [](LockedFile&) {}),
+               FileError);
+  EXPECT_FALSE(fs::exists(dir_ + "/nowhere"));
+  // Board data the sysop installed may be a link: it is only read.
+  fs::remove(path_);
+  fs::create_symlink(outside, path_);
+  std::string read;
+  EXPECT_TRUE(ReadFileShared(path_, read, Links::kFollow));
+  EXPECT_EQ(read, "precious");
+}
+
+TEST_F(SharedFileTest, AReplacementReplacesALinkInsteadOfWritingThroughIt) {
+  const std::string outside = dir_ + "/outside";
+  std::ofstream(outside, std::ios::binary) << "precious";
+  fs::create_symlink(outside, path_);
+  ReplaceFileAtomically(path_, "bulletin");
+  EXPECT_FALSE(fs::is_symlink(path_));
+  EXPECT_EQ(Contents(), "bulletin");
+  std::ifstream in(outside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
+
+TEST_F(SharedFileTest, OnlyOurOwnTemporariesOlderThanTheAgeAreRemoved) {
+  EXPECT_TRUE(IsTemporaryName("hofsco.dat.qtmp.a1B2c3"));
+  for (const char* name : {"hofsco.dat", "hofsco.dat.qtmp.a1B2", "x.qtmp.a1B2c3d", ".qtmp.abcdef",
+                           "hofsco.dat.qtmp.ab-cde", "hofsco.dat.XXXXXX"}) {
+    EXPECT_FALSE(IsTemporaryName(name)) << name;
+  }
+  const auto make = [&](const std::string& name, int ageSeconds) {
+    std::ofstream(dir_ + "/" + name) << "x";
+    const timeval times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+    ::utimes((dir_ + "/" + name).c_str(), times);
+  };
+  make("1.ans.qtmp.oldOne", 7200);
+  make("1.ans.qtmp.newOne", 60);
+  make("notes.txt", 7200);
+  fs::create_symlink(dir_ + "/notes.txt", dir_ + "/2.ans.qtmp.linked");
+  EXPECT_EQ(RemoveStaleTemporaries(dir_, 3600), 1);
+  EXPECT_FALSE(fs::exists(dir_ + "/1.ans.qtmp.oldOne"));
+  EXPECT_TRUE(fs::exists(dir_ + "/1.ans.qtmp.newOne"));
+  EXPECT_TRUE(fs::exists(dir_ + "/notes.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/2.ans.qtmp.linked"));
 }
 
 }  // namespace

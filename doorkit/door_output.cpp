@@ -136,34 +136,36 @@ void Door::GotoXY(int row, int col) {
   }
 }
 
-std::string Door::ColorCode(int fg, int bg) const {
+std::string Door::ColorCode(Colour fgColour, Colour bgColour) const {
   const State& s = *s_;
   const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
-    int wanted = (bg * 16 + fg) & 0xff;
+    const int wanted = Attribute(fgColour, bgColour);
     return wanted != attr ? Byte(22) + Byte(1) + Byte(wanted) : std::string();
   }
   if (s.graphics != 1) return {};
-  const int curFg = attr % 16;
-  const int curBg = attr / 16;
+  const int fg = ColourNumber(fgColour);
+  const int bg = ColourNumber(bgColour);
+  const int curFg = ColourNumber(Foreground(static_cast<uint8_t>(attr)));
+  const int curBg = ColourNumber(Background(static_cast<uint8_t>(attr)));
   std::string out;
   bool reset = false;
   if (fg != curFg) {
-    if (curFg < 8 && fg > 7) {
+    if (curFg < kFirstBright && fg >= kFirstBright) {
       out += kAnsiBright;
-    } else if (curFg > 7 && fg < 8) {
+    } else if (curFg >= kFirstBright && fg < kFirstBright) {
       out += kAnsiReset;
       reset = true;
     }
-    out += kAnsiFg[((fg % 8) + 8) % 8];
+    out += kAnsiFg[fg % kFirstBright];
   }
   // A reset also clears the caller's background, so a coloured one is sent again.
-  const int bgIndex = ((bg % 8) + 8) % 8;
+  const int bgIndex = bg % kFirstBright;
   if (bg != curBg || (reset && bgIndex != 0)) out += kAnsiBg[bgIndex];
   return out;
 }
 
-void Door::SetColor(int fg, int bg) {
+void Door::SetColor(Colour fg, Colour bg) {
   std::string code = ColorCode(fg, bg);
   if (!code.empty()) PrintText(code);
 }

@@ -11,9 +11,8 @@ namespace {
 
 using art::Picture;
 
-constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kWhite = 7,
-              kDarkGrey = 8, kBrightBlue = 9, kBrightCyan = 11, kLightRed = 12,
-              kYellow = 14, kBrightWhite = 15;
+using doorkit::Colour;
+using enum doorkit::Colour;
 
 constexpr uint8_t kHLine = 0xC4, kLowerHalf = 0xDC, kUpperHalf = 0xDF, kFullBlock = 0xDB;
 
@@ -107,7 +106,8 @@ void DrawHoneycomb(Picture& pic) {
 
 void DrawStars(Picture& pic) {
   struct Star {
-    int row, col, colour;
+    int row, col;
+    Colour colour;
   };
   static constexpr Star kStars[] = {
       {2, 4, kDarkGrey},   {3, 10, kDarkGrey},  {2, 15, kLightRed},  {4, 3, kDarkGrey},
@@ -226,7 +226,7 @@ const std::array<LabelPosition, game::kCellCount + 1>& CellLabelPositions() {
   return kPositions;
 }
 
-std::pair<int, int> CellColours(int value) {
+std::pair<Colour, Colour> CellColours(int value) {
   switch (value) {
     case 1: return {kBrightWhite, kBlue};
     case 2: return {kBrightWhite, kRed};
@@ -262,7 +262,7 @@ void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& 
     if (board[n] >= 1 && board[n] <= 3) ++counts[board[n]];
 
   static constexpr std::array<int, 4> kPanelRow = {0, 10, 12, 14};
-  static constexpr std::array<int, 4> kPlayerColour = {0, kBlue, kRed, kGreen};
+  static constexpr std::array<Colour, 4> kPlayerColour = {kBlack, kBlue, kRed, kGreen};
   for (int p = 1; p <= 3; ++p) {
     door.GotoXY(kPanelRow[p], 60);
     door.SetColor(kBrightWhite, kPlayerColour[p]);

@@ -1,12 +1,14 @@
 // Output to the caller and the local screen, and the codes of the three
 // graphics modes.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
+#include "doorkit/terminal/avatar.h"
 #include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
@@ -14,6 +16,13 @@ namespace doorkit {
 namespace {
 
 std::string Byte(int v) { return std::string(1, static_cast<char>(static_cast<uint8_t>(v))); }
+
+// An AVATAR command with its bytes.
+std::string Avatar(avatar::Code code, std::initializer_list<int> bytes) {
+  std::string out = Byte(avatar::kLead) + Byte(code);
+  for (int b : bytes) out += Byte(b);
+  return out;
+}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -125,7 +134,7 @@ void Door::ShowBoth(std::string_view text) {
 void Door::GotoXY(int row, int col) {
   State& s = *s_;
   if (s.graphics >= 2) {
-    PrintText(Byte(22) + Byte(8) + Byte(row) + Byte(col));
+    PrintText(Avatar(avatar::kGoto, {row, col}));
   } else if (s.graphics == 1) {
     PrintText("\x1b[" + NumText(row) + ";" + NumText(col) + "H");
   } else {
@@ -141,7 +150,7 @@ std::string Door::ColorCode(Colour fgColour, Colour bgColour) const {
   const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
     const int wanted = Attribute(fgColour, bgColour);
-    return wanted != attr ? Byte(22) + Byte(1) + Byte(wanted) : std::string();
+    return wanted != attr ? Avatar(avatar::kSetAttr, {wanted}) : std::string();
   }
   if (s.graphics != 1) return {};
   const int fg = ColourNumber(fgColour);
@@ -192,7 +201,7 @@ std::string Door::CenterText(std::string_view text) const {
   const int n = (80 - static_cast<int>(text.size())) / 2;
   std::string out;
   if (s.graphics >= 2) {
-    if (n >= 1) out = Byte(22) + Byte(8) + Byte(Drawn().Row()) + Byte(n);
+    if (n >= 1) out = Avatar(avatar::kGoto, {Drawn().Row(), n});
   } else if (s.graphics == 1) {
     // A count of 0 would still move one column on a real terminal.
     if (n - 1 > 0) out = "\x1b[" + NumText(n - 1) + "C";

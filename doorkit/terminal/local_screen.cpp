@@ -1,5 +1,7 @@
 #include "doorkit/terminal/local_screen.h"
 
+#include "doorkit/terminal/avatar.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,12 +13,10 @@ namespace {
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Bytes each AVATAR command collects after its code; -1 for codes that are no
-// command. Command 25 collects its length first and learns the rest from it.
+// command. A pattern repeat collects its length first and learns the rest from it.
 constexpr std::array<int8_t, 26> kAvatarNeed = {
     -1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 5, 5, 3, 4, 0,
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1};
-
-constexpr uint8_t kRepeatCode = 25;
 
 char HexDigit(int v) { return "0123456789ABCDEF"[v & 15]; }
 
@@ -107,12 +107,12 @@ void LocalScreen::FeedByte(uint8_t b) {
 
 void LocalScreen::Normal(uint8_t b) {
   switch (b) {
-    case 22:
+    case avatar::kLead:
       if (avatarLocal_) state_ = State::kAvatarCommand;
       return;
-    case 25:
+    case avatar::kRepeatChar:
       if (avatarLocal_) {
-        avtCommand_ = kRepeatCode;
+        avtCommand_ = avatar::kRepeatPattern;
         avtCharRepeat_ = true;
         avtNeed_ = 2;
         avtHave_ = 0;
@@ -265,7 +265,7 @@ void LocalScreen::AvatarCommand(uint8_t b) {
   avtCharRepeat_ = false;
   avtNeed_ = need;
   avtHave_ = 0;
-  avtNoExpand_ = b == kRepeatCode && repeating_ > 0;
+  avtNoExpand_ = b == avatar::kRepeatPattern && repeating_ > 0;
   if (need == 0) {
     state_ = State::kNormal;
     RunAvatar();
@@ -276,7 +276,7 @@ void LocalScreen::AvatarCommand(uint8_t b) {
 
 void LocalScreen::AvatarArgs(uint8_t b) {
   avtBytes_[avtHave_++] = b;
-  if (avtCommand_ == kRepeatCode && !avtCharRepeat_ && avtHave_ == 1) {
+  if (avtCommand_ == avatar::kRepeatPattern && !avtCharRepeat_ && avtHave_ == 1) {
     avtNeed_ = 1 + b + 1;  // length, pattern, count
   }
   if (avtHave_ < avtNeed_) return;
@@ -292,37 +292,37 @@ void LocalScreen::RunAvatar() {
     for (int i = 0; i < a[1]; ++i) Print(a[0]);
     return;
   }
-  if (avtCommand_ != 9) insertMode_ = false;
+  if (avtCommand_ != avatar::kInsertOn) insertMode_ = false;
   switch (avtCommand_) {
-    case 1:
+    case avatar::kSetAttr:
       attr_ = a[0];
       return;
-    case 2:
+    case avatar::kBlinkOn:
       attr_ |= 0x80;
       return;
-    case 3:
+    case avatar::kCursorUp:
       MoveTo(row_ - 1, col_);
       return;
-    case 4:
+    case avatar::kCursorDown:
       MoveTo(row_ + 1, col_);
       return;
-    case 5:
+    case avatar::kCursorLeft:
       MoveTo(row_, col_ - 1);
       return;
-    case 6:
+    case avatar::kCursorRight:
       MoveTo(row_, col_ + 1);
       return;
-    case 7:
+    case avatar::kClearToEnd:
       if (Spend(winRight_ - col_ + 1)) Blank(row_, col_, row_, winRight_, ' ', attr_);
       return;
-    case 8:
+    case avatar::kGoto:
       Place(a[0], a[1]);
       return;
-    case 9:
+    case avatar::kInsertOn:
       insertMode_ = true;
       return;
-    case 10:
-    case 11: {
+    case avatar::kScrollUp:
+    case avatar::kScrollDown: {
       const int top = std::max<int>(a[1], winTop_);
       const int left = std::max<int>(a[2], winLeft_);
       const int bottom = std::min<int>(a[3], winBottom_);
@@ -332,16 +332,16 @@ void LocalScreen::RunAvatar() {
       const int height = bottom - top + 1;
       const int lines = (a[0] == 0 || a[0] > height) ? height : a[0];
       if (!Spend(lines * (right - left + 1))) return;
-      if (avtCommand_ == 10) {
+      if (avtCommand_ == avatar::kScrollUp) {
         ScrollUp(top, left, bottom, right, lines, attr_);
       } else {
         ScrollDown(top, left, bottom, right, lines, attr_);
       }
       return;
     }
-    case 12:
-    case 13: {
-      const bool fill = avtCommand_ == 13;
+    case avatar::kClearArea:
+    case avatar::kFillArea: {
+      const bool fill = avtCommand_ == avatar::kFillArea;
       const uint8_t attr = a[0];
       const uint8_t ch = fill ? a[1] : ' ';
       const int bottom = std::min(row_ + a[fill ? 2 : 1], RowLimit());
@@ -351,13 +351,13 @@ void LocalScreen::RunAvatar() {
       }
       return;
     }
-    case 14:
+    case avatar::kDeleteChar:
       if (Spend(winRight_ - col_ + 1)) {
         for (int c = col_; c < winRight_; ++c) cells_.At(row_, c) = cells_.At(row_, c + 1);
         cells_.At(row_, winRight_) = Cell{' ', attr_};
       }
       return;
-    case kRepeatCode: {
+    case avatar::kRepeatPattern: {
       if (avtNoExpand_) return;
       // The pattern is copied: expanding it collects commands into avtBytes_ again.
       std::array<uint8_t, 255> pattern;

@@ -108,7 +108,7 @@ class LocalScreen {
   int paramCount_ = 0;
   int value_ = 0;
   bool pending_ = false;
-  uint8_t avtCommand_ = 0;  // 25 for both ^Y and ^V^Y; see avtCharRepeat_
+  uint8_t avtCommand_ = 0;  // a pattern repeat for ^Y too; see avtCharRepeat_
   bool avtCharRepeat_ = false;
   int avtNeed_ = 0;
   int avtHave_ = 0;

@@ -55,12 +55,13 @@ JoinResult TakeSeat(Session& s, int64_t number, const std::string& today) {
       return false;
     }
     const std::string seat = game::Field(s.storedName, 20);
-    if (game::Trimmed(r.player2) == "OPEN") {
+    if (game::Trimmed(r.player2) == game::kOpenSeat) {
       r.player2 = seat;
-    } else if (game::Trimmed(r.player3) == "OPEN") {
+    } else if (game::Trimmed(r.player3) == game::kOpenSeat) {
       r.player3 = seat;
     }
-    bool full = game::Trimmed(r.player2) != "OPEN" && game::Trimmed(r.player3) != "OPEN";
+    bool full =
+        game::Trimmed(r.player2) != game::kOpenSeat && game::Trimmed(r.player3) != game::kOpenSeat;
     if (full) {
       r.status = game::Field(today, 10);
       r.playerCount = 0;

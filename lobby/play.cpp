@@ -55,9 +55,12 @@ void DrawKeptFrame(doorkit::Door& d, const GameView& g) {
 
 const char* ColourName(int player) {
   switch (player) {
-    case 1: return "Blue";
-    case 2: return "Red";
-    case 3: return "Green";
+    case game::kPlayer1:
+      return "Blue";
+    case game::kPlayer2:
+      return "Red";
+    case game::kPlayer3:
+      return "Green";
     default: return "";
   }
 }
@@ -81,7 +84,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   const std::string result =
       game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
   g.record.lastMove = game::Field("GAME OVER. WINNER IS " + result, 50);
-  g.record.status = game::Field("OVER", 10);
+  g.record.status = game::Field(game::kStatusOver, 10);
   // The game is closed first, so a finish that lost the race counts no win.
   if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
     GameChanged(s, g);

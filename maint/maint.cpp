@@ -87,8 +87,8 @@ std::string DateText(const Date& d) {
 
 void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) {
   r.lastMove = game::Field(game::Trimmed(r.turnName) + " forfeited last turn.", 50);
-  const bool twoPlayer = game::Trimmed(r.player3) == "NONE";
-  // At most one seat reads "ELIMINATED" while a game is in play, so the pass over
+  const bool twoPlayer = game::IsTwoPlayer(r);
+  // At most one seat reads kEliminated while a game is in play, so the pass over
   // it repeats once; the bound keeps a damaged record from looping.
   for (int pass = 0; pass < 3; ++pass) {
     const std::string turn = Pad(r.turnName);
@@ -108,11 +108,11 @@ void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) 
     }
     if (*count < INT16_MAX) ++*count;
     if (*count > forfeitLimit) {
-      r.status = game::Field("OVER", 10);
+      r.status = game::Field(game::kStatusOver, 10);
       return;
     }
     r.turnName = Pad(next);
-    if (game::Trimmed(r.turnName) != "ELIMINATED") break;
+    if (game::Trimmed(r.turnName) != game::kEliminated) break;
   }
   r.status = game::Field(today, 10);
 }

@@ -228,11 +228,16 @@ const std::array<LabelPosition, game::kCellCount + 1>& CellLabelPositions() {
 
 std::pair<Colour, Colour> CellColours(int value) {
   switch (value) {
-    case 1: return {kBrightWhite, kBlue};
-    case 2: return {kBrightWhite, kRed};
-    case 3: return {kBrightWhite, kGreen};
-    case 4: return {kYellow, kWhite};
-    case 5: return {kBrightWhite, kWhite};
+    case game::kPlayer1:
+      return {kBrightWhite, kBlue};
+    case game::kPlayer2:
+      return {kBrightWhite, kRed};
+    case game::kPlayer3:
+      return {kBrightWhite, kGreen};
+    case game::kNearMark:
+      return {kYellow, kWhite};
+    case game::kFarMark:
+      return {kBrightWhite, kWhite};
     default: return {kDarkGrey, kWhite};
   }
 }
@@ -259,11 +264,11 @@ void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& 
 
   std::array<int, 4> counts{};
   for (int n = 1; n <= game::kCellCount; ++n)
-    if (board[n] >= 1 && board[n] <= 3) ++counts[board[n]];
+    if (game::IsPiece(board[n])) ++counts[board[n]];
 
   static constexpr std::array<int, 4> kPanelRow = {0, 10, 12, 14};
   static constexpr std::array<Colour, 4> kPlayerColour = {kBlack, kBlue, kRed, kGreen};
-  for (int p = 1; p <= 3; ++p) {
+  for (int p = game::kPlayer1; p <= game::kPlayer3; ++p) {
     door.GotoXY(kPanelRow[p], 60);
     door.SetColor(kBrightWhite, kPlayerColour[p]);
     door.PrintText("  ");
@@ -276,7 +281,7 @@ void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& 
   door.PrintText(gameNumber < 0 ? std::to_string(gameNumber) : " " + std::to_string(gameNumber));
 
   const std::string* names[] = {nullptr, &record.player1, &record.player2, &record.player3};
-  for (int p = 1; p <= 3; ++p) {
+  for (int p = game::kPlayer1; p <= game::kPlayer3; ++p) {
     door.GotoXY(kPanelRow[p], 63);
     door.SetColor(kBrightCyan, kBlack);
     door.PrintText(Shown(game::Trimmed(*names[p])));

@@ -30,6 +30,9 @@ constexpr Colour ColourFromNumber(int n) { return static_cast<Colour>(n & 15); }
 // The first bright colour: the ones from here on are the first eight made bright.
 inline constexpr int kFirstBright = ColourNumber(Colour::kDarkGrey);
 
+// The attribute bit that makes a cell blink (the background's brightness bit).
+inline constexpr uint8_t kBlinkBit = 0x80;
+
 constexpr uint8_t Attribute(Colour fg, Colour bg) {
   return static_cast<uint8_t>(ColourNumber(bg) * 16 + ColourNumber(fg));
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/base/colour.h"
 #include "doorkit/terminal/avatar.h"
 
 namespace doorkit {
@@ -14,7 +15,7 @@ namespace {
 // PC colour to the digit of its ANSI colour (black, red, green, yellow, blue,
 // magenta, cyan, white).
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-constexpr uint8_t kBright = 0x08, kBlink = 0x80;
+constexpr uint8_t kBright = 0x08;
 constexpr char kFormFeed = 12;
 // A gap longer than this is never cheaper to send again than to skip.
 constexpr int kLongestResend = 8;
@@ -59,13 +60,13 @@ std::string AnsiColour(uint8_t from, uint8_t to) {
   // From a reset (white on black); bright and blink can only be taken away so.
   std::string list;
   if (to & kBright) add(list, "1");
-  if (to & kBlink) add(list, "5");
+  if (to & kBlinkBit) add(list, "5");
   colours(list, 0x07);
   std::string best = list.empty() ? "\x1b[m" : "\x1b[0;" + list + "m";
-  if ((from & ~to & (kBright | kBlink)) == 0) {
+  if ((from & ~to & (kBright | kBlinkBit)) == 0) {
     std::string change;
     if ((to & kBright) && !(from & kBright)) add(change, "1");
-    if ((to & kBlink) && !(from & kBlink)) add(change, "5");
+    if ((to & kBlinkBit) && !(from & kBlinkBit)) add(change, "5");
     colours(change, from);
     best = Shorter(best, "\x1b[" + change + "m");
   }
@@ -74,10 +75,10 @@ std::string AnsiColour(uint8_t from, uint8_t to) {
 
 std::string AvatarColour(uint8_t from, uint8_t to) {
   if (from == to) return {};
-  if (to == (from | kBlink)) return Avatar(avatar::kBlinkOn);
+  if (to == (from | kBlinkBit)) return Avatar(avatar::kBlinkOn);
   // Blink is set on its own: terminals differ on bit 7 in ^V^A.
   std::string out = Avatar(avatar::kSetAttr) + static_cast<char>(to & 0x7F);
-  if (to & kBlink) out += Avatar(avatar::kBlinkOn);
+  if (to & kBlinkBit) out += Avatar(avatar::kBlinkOn);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_lines.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 #include "doorkit/terminal/avatar.h"
@@ -26,8 +27,7 @@ std::string Avatar(avatar::Code code, std::initializer_list<int> bytes) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Lines end at LF, a CR just before it is dropped, and a last line without an end
-// still counts.
+// A CR that ends the file without an LF is shown as it is.
 std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
   std::vector<std::string> lines;
   ok = false;
@@ -39,16 +39,7 @@ std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
   std::fclose(f);
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t lf = data.find('\n', pos);
-    size_t end = lf == std::string::npos ? data.size() : lf;
-    std::string line = data.substr(pos, end - pos);
-    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (lf == std::string::npos) break;
-    pos = lf + 1;
-  }
+  for (std::string_view line : SplitLines(data, FinalCr::kKept)) lines.emplace_back(line);
   return lines;
 }
 

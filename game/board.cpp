@@ -216,7 +216,7 @@ Settled Rules::SettleMove(BoardArray& board, GameRecord& r, int mover) const {
   if (c.c1 + c.c2 + c.c3 == kCellCount) return Settled::kGameOver;
   const int counts[4] = {0, c.c1, c.c2, c.c3};
   if (IsTwoPlayer(r)) {
-    const int opponent = mover == kPlayer1 ? kPlayer2 : kPlayer1;
+    const int opponent = NextSeat(mover, true);
     if (counts[opponent] == 0) {
       FillEmpty(board, mover);
       StoreBoard(board, r);
@@ -244,33 +244,21 @@ Settled Rules::AdvanceTurn(BoardArray& board, GameRecord& r) const {
   // In play at most one seat is eliminated, so one repeat suffices; the bound only
   // keeps a damaged record (two such seats) from holding the caller forever.
   for (int pass = 0; pass < 3; ++pass) {
-    const std::string turn = Seat(r.turnName);
-    if (turn == Seat(r.player1)) {
-      r.turnName = Seat(r.player2);
-      if (!HasPossiblePlay(board, 2)) {
-        if (twoPlayer) {
-          FillEmpty(board, 1);
-          StoreBoard(board, r);
-          return Settled::kGameOver;
-        }
-        r.turnName = Seat(r.player3);
+    const int seat = TurnSeat(r);
+    if (seat == 0) return Settled::kPlayOn;
+    int next = NextSeat(seat, twoPlayer);
+    r.turnName = Seat(SeatField(r, next));
+    if (!HasPossiblePlay(board, next)) {
+      // Of two players, the one left without a play loses the rest of the board;
+      // of three, he is passed over. (Seat 3 of a two-player game holds the turn
+      // only in a damaged record; it is passed over too.)
+      if (twoPlayer && seat != kPlayer3) {
+        FillEmpty(board, seat);
+        StoreBoard(board, r);
+        return Settled::kGameOver;
       }
-    } else if (turn == Seat(r.player2)) {
-      const int candidate = twoPlayer ? 1 : 3;
-      r.turnName = Seat(twoPlayer ? r.player1 : r.player3);
-      if (!HasPossiblePlay(board, candidate)) {
-        if (twoPlayer) {
-          FillEmpty(board, 2);
-          StoreBoard(board, r);
-          return Settled::kGameOver;
-        }
-        r.turnName = Seat(r.player1);
-      }
-    } else if (turn == Seat(r.player3)) {
-      r.turnName = Seat(r.player1);
-      if (!HasPossiblePlay(board, 1)) r.turnName = Seat(r.player2);
-    } else {
-      return Settled::kPlayOn;
+      next = NextSeat(next, twoPlayer);
+      r.turnName = Seat(SeatField(r, next));
     }
     if (Trimmed(r.turnName) != kEliminated) return Settled::kPlayOn;
   }

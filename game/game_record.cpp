@@ -78,6 +78,28 @@ int SeatOf(const GameRecord& r, std::string_view name) {
   return 0;
 }
 
+std::string& SeatField(GameRecord& r, int seat) {
+  return seat == kPlayer1 ? r.player1 : seat == kPlayer2 ? r.player2 : r.player3;
+}
+
+const std::string& SeatField(const GameRecord& r, int seat) {
+  return SeatField(const_cast<GameRecord&>(r), seat);
+}
+
+int TurnSeat(const GameRecord& r) {
+  const std::string turn = Field(r.turnName, kNameWidth);
+  for (int seat = kPlayer1; seat <= kPlayer3; ++seat) {
+    if (turn == Field(SeatField(r, seat), kNameWidth)) return seat;
+  }
+  return 0;
+}
+
+int NextSeat(int seat, bool twoPlayer) {
+  if (seat == kPlayer1) return kPlayer2;
+  if (seat == kPlayer2 && !twoPlayer) return kPlayer3;
+  return kPlayer1;
+}
+
 std::string StoredName(std::string_view callerName) {
   return Trimmed(callerName.substr(0, kNameWidth));
 }

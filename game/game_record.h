@@ -67,6 +67,15 @@ bool IsTwoPlayer(const GameRecord& r);  // player3 reads kNoSeat
 // The first seat (1-3) whose trimmed field equals `name` (already in stored,
 // cut form), 0 when none.
 int SeatOf(const GameRecord& r, std::string_view name);
+// The field of seat 1-3.
+std::string& SeatField(GameRecord& r, int seat);
+const std::string& SeatField(const GameRecord& r, int seat);
+// The first seat (1-3) whose whole field (blank-padded) equals the turn's, 0
+// when none does.
+int TurnSeat(const GameRecord& r);
+// The seat whose turn follows seat 1-3's: 1, 2, 3 and round again, seat 3 left
+// out of a two-player game.
+int NextSeat(int seat, bool twoPlayer);
 // A caller's name in the form the seats hold it: cut to 20, trailing blanks gone.
 std::string StoredName(std::string_view callerName);
 

@@ -30,18 +30,18 @@ struct GameView {
 enum class TurnEnd { kPrompt, kGameOver };
 
 void ClearPromptRow(doorkit::Door& d) {
-  WriteAt(d, 22, 2, 14, 0, std::string(73, ' '));
+  WriteAt(d, 22, 2, Colour::kYellow, Colour::kBlack, std::string(73, ' '));
 }
 
-void Say(doorkit::Door& d, int fg, std::string_view text) {
-  WriteAt(d, 22, 2, fg, 0, text);
+void Say(doorkit::Door& d, Colour fg, std::string_view text) {
+  WriteAt(d, 22, 2, fg, Colour::kBlack, text);
 }
 
 // The prompt forces a re-read at once, which shows any change made meanwhile.
 void WriteGamePrompt(doorkit::Door& d, GameView& g) {
   doorkit::Redraw redraw(d);
   ClearPromptRow(d);
-  Say(d, 14, kCommandPrompt);
+  Say(d, Colour::kYellow, kCommandPrompt);
   g.lastReread = 1;
 }
 
@@ -55,9 +55,12 @@ void DrawKeptFrame(doorkit::Door& d, const GameView& g) {
 
 const char* ColourName(int player) {
   switch (player) {
-    case 1: return "Blue";
-    case 2: return "Red";
-    case 3: return "Green";
+    case game::kPlayer1:
+      return "Blue";
+    case game::kPlayer2:
+      return "Red";
+    case game::kPlayer3:
+      return "Green";
     default: return "";
   }
 }
@@ -66,7 +69,7 @@ const char* ColourName(int player) {
 void GameChanged(Session& s, GameView& g) {
   doorkit::Door& d = s.door;
   ClearPromptRow(d);
-  Say(d, 14, "This game changed on another node; your move was not made. PRESS ENTER");
+  Say(d, Colour::kYellow, "This game changed on another node; your move was not made. PRESS ENTER");
   d.WaitKey();
   if (std::optional<game::GameRecord> fresh = s.games.Read(g.number)) g.record = *fresh;
   game::Rules::LoadBoard(g.record, g.board);
@@ -81,7 +84,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   const std::string result =
       game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
   g.record.lastMove = game::Field("GAME OVER. WINNER IS " + result, 50);
-  g.record.status = game::Field("OVER", 10);
+  g.record.status = game::Field(game::kStatusOver, 10);
   // The game is closed first, so a finish that lost the race counts no win.
   if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
     GameChanged(s, g);
@@ -98,7 +101,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
     screens::WriteWinsScreens(s.scorePaths, fameWins, s.pause);
   }
   ClearPromptRow(d);
-  Say(d, 14, "GAME OVER. WINNER IS " + result + "     PRESS ENTER");
+  Say(d, Colour::kYellow, "GAME OVER. WINNER IS " + result + "     PRESS ENTER");
   d.WaitKey();
   return TurnEnd::kGameOver;
 }
@@ -110,7 +113,8 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
   const int player = game::SeatOf(g.record, s.storedName);
   if (s.storedName.empty() || game::Trimmed(g.record.turnName) != s.storedName) {
     ClearPromptRow(d);
-    Say(d, 15, "Sorry, it's not your turn. Please wait or try another game. \x1b[1;36mPRESS ENTER");
+    Say(d, Colour::kBrightWhite,
+        "Sorry, it's not your turn. Please wait or try another game. \x1b[1;36mPRESS ENTER");
     d.WaitKey();
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
@@ -120,10 +124,10 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
   game::Rules::LoadBoard(g.record, g.board);
   std::string pieceText;
   d.GotoXY(22, 2);
-  d.SetColor(11, 0);
+  d.SetColor(Colour::kBrightCyan, Colour::kBlack);
   d.InputLine(std::string(" MOVE WHICH PIECE ? \x1b[0;36m(You are ") + ColourName(player) +
                   ". 1 thru 58, 0 = Quit) \x1b[1;36m> ",
-              pieceText, 0, 7, 2);
+              pieceText, Colour::kBlack, Colour::kWhite, 2);
   ClearPromptRow(d);
   const int32_t piece = ReadNumber(pieceText);
   if (piece == 0) {
@@ -134,13 +138,13 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
     return TurnEnd::kPrompt;
   }
   if (piece < 1 || piece > game::kCellCount) {
-    Say(d, 14, "INVALID SELECTION, TRY AGAIN");
+    Say(d, Colour::kYellow, "INVALID SELECTION, TRY AGAIN");
     d.DelayTicks(18);
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
   }
   if (!game::Rules::ValidPiece(g.board, piece, player)) {
-    Say(d, 14, "NOT YOUR PIECE, TRY AGAIN");
+    Say(d, Colour::kYellow, "NOT YOUR PIECE, TRY AGAIN");
     d.DelayTicks(36);
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
@@ -153,10 +157,10 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
   for (;;) {
     std::string targetText;
     d.GotoXY(22, 2);
-    d.SetColor(11, 0);
+    d.SetColor(Colour::kBrightCyan, Colour::kBlack);
     d.InputLine(" MOVE PIECE " + pieceText +
                     " TO: \x1b[0;36m(Valid moves in yellow or white. 0 = Quit) \x1b[1;36m> ",
-                targetText, 0, 7, 2);
+                targetText, Colour::kBlack, Colour::kWhite, 2);
     ClearPromptRow(d);
     target = ReadNumber(targetText);
     if (target == 0) {
@@ -167,7 +171,7 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
       return TurnEnd::kPrompt;
     }
     if (game::Rules::ValidTarget(g.board, target)) break;
-    Say(d, 14, "Sorry, invalid move!, TRY AGAIN");
+    Say(d, Colour::kYellow, "Sorry, invalid move!, TRY AGAIN");
     d.DelayTicks(36);
     ClearPromptRow(d);
   }
@@ -196,10 +200,10 @@ void ShowNodeMessage(Session& s) {
   if (!message) return;
   doorkit::Door& d = s.door;
   ClearPromptRow(d);
-  Say(d, 14, *message);
+  Say(d, Colour::kYellow, *message);
   d.WaitKey();
   ClearPromptRow(d);
-  Say(d, 14, kCommandPrompt);
+  Say(d, Colour::kYellow, kCommandPrompt);
 }
 
 // Every 10 seconds, and whenever another node writes the game file: the other
@@ -213,7 +217,7 @@ TurnEnd Reread(Session& s, GameView& g) {
     game::Rules::LoadBoard(g.record, g.board);
     DrawFull(d, g);
     ClearPromptRow(d);
-    Say(d, 11, "GAME OVER.   Thanks for playing.   PRESS ENTER     ");
+    Say(d, Colour::kBrightCyan, "GAME OVER.   Thanks for playing.   PRESS ENTER     ");
     d.WaitKey();
     return TurnEnd::kGameOver;
   }
@@ -223,7 +227,7 @@ TurnEnd Reread(Session& s, GameView& g) {
     game::Rules::LoadBoard(g.record, g.board);
     DrawKeptFrame(d, g);
     ClearPromptRow(d);
-    Say(d, 14, kCommandPrompt);
+    Say(d, Colour::kYellow, kCommandPrompt);
     g.rememberedTurn = turn;
   }
   g.lastReread = now;

@@ -15,6 +15,8 @@
 
 namespace lobby {
 
+using doorkit::Colour;
+
 // Where a command hands control back to the main menu.
 enum class MenuEntry {
   kStatistics,  // recompute, "Main Menu" in who.on, the whole menu screen
@@ -77,8 +79,8 @@ MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
                                const game::GameRecord& base, const game::GameRecord& moved);
 
 // Small kit idioms the screens share.
-void WriteAt(doorkit::Door& door, int row, int col, int fg, int bg, std::string_view text);
-void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view text);
+void WriteAt(doorkit::Door& door, int row, int col, Colour fg, Colour bg, std::string_view text);
+void WriteCentred(doorkit::Door& door, int row, Colour fg, Colour bg, std::string_view text);
 // Types a text file line by line without paging or header (ANSI screens).
 void TypeFile(doorkit::Door& door, const std::string& path);
 // A GetKey poll that, when nothing came, sleeps until something happens (a key,

@@ -5,6 +5,9 @@
                                       menu and at the game screen, with a caller on
                                       stdio and in local mode (reference: a sleep)
   door_waits.py BUILD latency MOVES   a move on node 2 until it is on node 1's wire
+  door_waits.py BUILD stalled MINUTES a caller who stops reading with MINUTES left:
+                                      seconds until the door is off the node and its
+                                      CPU meanwhile (goal: within 70 s for 1 minute)
 
 Set QUINTARA_NO_INOTIFY=1 to measure the doors without file events (as on a
 door directory that other machines share over NFS).
@@ -251,11 +254,44 @@ def latency(moves):
           f"median about 5 s, up to 10)", flush=True)
 
 
+def stalled(minutes):
+    d = door_dir()
+    try:
+        cfg = caller(d, 1, "ANN SMITH")
+        drop = os.path.join(d, "node1", "DOOR.SYS")
+        with open(drop, "w", newline="") as f:
+            f.write(door_sys("ANN SMITH").replace("\r\n7200\r\n120\r\n",
+                                                  f"\r\n{60 * minutes}\r\n{minutes}\r\n", 1))
+        door = Door(d, cfg)
+        door.wait_for("Version 1.0")
+        # Screens typed ahead, then nothing more is read from the terminal.
+        door.send(" " + "W " * 400)
+        start = time.monotonic()
+        cpu0, _ = usage_of(door.pid)
+        cpu = cpu0
+        while True:
+            with open(f"/proc/{door.pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            if state == "Z":
+                break
+            cpu, _ = usage_of(door.pid)
+            time.sleep(0.2)
+        wall = time.monotonic() - start
+        os.waitpid(door.pid, 0)
+        print(f"stalled reader with {minutes} min left: off the node after {wall:.1f} s "
+              f"(goal < 70 s for 1 min), CPU {cpu - cpu0:.3f} s meanwhile "
+              f"({100 * (cpu - cpu0) / wall:.3f} % of a core)", flush=True)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
 if __name__ == "__main__":
     what, n = sys.argv[2], sys.argv[3]
     if what == "idle":
         idle(float(n))
     elif what == "latency":
         latency(int(n))
+    elif what == "stalled":
+        stalled(int(n))
     else:
         sys.exit(__doc__)

@@ -171,6 +171,13 @@ void Door::Shutdown() {
 
 void Door::PrepareForExec() {
   State& s = *s_;
+  // What the caller has not received yet would be lost with this program.
+  FinishRedraw();
+  for (int waited = 0; !s.local && s.port && s.port->Pending() > 0 && waited < kExecDrainMillis;
+       waited += 50) {
+    if (s.port->Drain()) continue;
+    s.clock->WaitWritable({}, s.port->DrainFd(), 50);
+  }
   if (s.console && !s.consoleSuspended) {
     PaintNow();
     s.console->Suspend();
@@ -220,7 +227,70 @@ void Door::ReleaseTimeSlice() {
   size_t n = 0;
   if (!s.local && s.port && s.port->WaitFd() >= 0) fds[n++] = s.port->WaitFd();
   if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[n++] = s.console->WaitFd();
-  s.clock->Wait(std::span<const int>(fds.data(), n), kSliceMillis);
+  Sleep(std::span<const int>(fds.data(), n), kSliceMillis);
+}
+
+void Door::Sleep(std::span<const int> fds, int millis) {
+  State& s = *s_;
+  Port* line = !s.local && s.port ? s.port.get() : nullptr;
+  if (line == nullptr || line->Pending() == 0) {
+    s.clock->Wait(fds, millis);
+    return;
+  }
+  LineStalled(line->Drain());
+  s.clock->WaitWritable(fds, line->DrainFd(), millis);
+  LineStalled(line->Drain());
+}
+
+bool Door::LineStalled(bool took) {
+  State& s = *s_;
+  if (s.local || !s.port || s.port->Pending() == 0) {
+    s.lineStalledSince = -1;
+    return false;
+  }
+  const int64_t now = MillisNow(*s.clock);
+  if (took || s.lineStalledSince < 0) {
+    s.lineStalledSince = now;
+    return false;
+  }
+  return (now - s.lineStalledSince + kMillisPerDay) % kMillisPerDay >= kStalledLineMillis;
+}
+
+int64_t Door::MillisUntilLineStalled() {
+  State& s = *s_;
+  if (s.lineStalledSince < 0) return kMaxWaitMillis;
+  const int64_t since = (MillisNow(*s.clock) - s.lineStalledSince + kMillisPerDay) % kMillisPerDay;
+  return std::max<int64_t>(1, kStalledLineMillis - since);
+}
+
+void Door::DrainOutput() {
+  State& s = *s_;
+  if (s.draining || s.local || !s.port) return;
+  struct Draining {
+    bool& flag;
+    ~Draining() { flag = false; }
+  } draining{s.draining = true};
+  while (s.port->Pending() > kOutputBufferBytes) {
+    const bool stalled = LineStalled(s.port->Drain());
+    if (s.port->Pending() <= kOutputBufferBytes) break;
+    // A call that is ending waits no longer: closing the port gives the line its
+    // last moment.
+    if (s.ending) return;
+    ServeSysopKeys();
+    UpdateStatus(0);
+    if (CarrierLost() || stalled) CarrierLostExit();
+    if (IdleSeconds() > s.idleTimeout) IdleTimedOut();
+    const int64_t idleDue = (int64_t{s.idleTimeout} - IdleSeconds() + 1) * 1000;
+    int64_t wait = std::min({kMaxWaitMillis, SupervisionDueMillis(), MillisUntilLineStalled(),
+                             std::max<int64_t>(1, idleDue)});
+    PaintNow();
+    std::array<int, 2> fds{};
+    size_t n = 0;
+    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[n++] = s.console->WaitFd();
+    if (HangupWaitFd() >= 0) fds[n++] = HangupWaitFd();
+    s.clock->WaitWritable(std::span<const int>(fds.data(), n), s.port->DrainFd(),
+                          static_cast<int>(std::max<int64_t>(wait, 1)));
+  }
 }
 
 void Door::WaitForActivity(int64_t maxMillis) {
@@ -234,8 +304,10 @@ void Door::WaitForActivity(int64_t maxMillis) {
     // that nothing read into the port's buffer is left there while we sleep.
     if (s.shellRuns != shells || CarrierLost() || !s.localKeys.empty() || PortByteWaiting()) return;
     if (!s.altKeys.empty()) continue;  // came with the status update: served first
+    // Output still on its way: a line that takes none of it has lost its caller.
+    if (!s.local && s.port && LineStalled(s.port->Drain()) && !s.ending) CarrierLostExit();
     if (left <= 0) return;
-    int64_t wait = std::min({left, kMaxWaitMillis, SupervisionDueMillis()});
+    int64_t wait = std::min({left, kMaxWaitMillis, SupervisionDueMillis(), MillisUntilLineStalled()});
     if (s.console && !s.consoleSuspended) {
       const int held = s.console->HeldKeyMillis();
       if (held >= 0) wait = std::min<int64_t>(wait, held);
@@ -255,7 +327,7 @@ void Door::WaitForActivity(int64_t maxMillis) {
     add(HangupWaitFd());
     if (s.watch) add(s.watch->WaitFd());
     const int64_t before = MillisNow(*s.clock);
-    s.clock->Wait(std::span<const int>(fds.data(), n), static_cast<int>(wait));
+    Sleep(std::span<const int>(fds.data(), n), static_cast<int>(wait));
     const int64_t slept = (MillisNow(*s.clock) - before + kMillisPerDay) % kMillisPerDay;
     // A clock set back counts as no time: the next turn computes afresh anyway.
     left -= std::max<int64_t>(1, std::min(slept, wait));
@@ -336,7 +408,7 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
     size_t count = 0;
     if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[count++] = s.console->WaitFd();
     if (stopOnCarrier && HangupWaitFd() >= 0) fds[count++] = HangupWaitFd();
-    s.clock->Wait(std::span<const int>(fds.data(), count), static_cast<int>(step));
+    Sleep(std::span<const int>(fds.data(), count), static_cast<int>(step));
     int32_t ticks = s.clock->Ticks();
     // The counter wraps at midnight; ticks across it still count.
     seen += (int64_t{ticks} - last + kTicksPerDay) % kTicksPerDay;

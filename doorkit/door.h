@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -241,6 +242,18 @@ class Door {
   bool PortByteWaiting();
   int PortReadByte();
   void WaitTicks(int n, bool stopOnCarrier);
+  // One sleep of a wait: what the line takes of the pending output goes before
+  // and after it, and the sleep ends early when the line can take more.
+  void Sleep(std::span<const int> fds, int millis);
+  // Output beyond the buffer waits here for the line while the time limit, the
+  // inactivity time-out, the carrier and the sysop's keys are served.
+  void DrainOutput();
+  // Notes whether the line took output; true once it has taken nothing of what
+  // waits for kStalledLineMillis.
+  bool LineStalled(bool took);
+  int64_t MillisUntilLineStalled();
+  int32_t IdleSeconds();
+  [[noreturn]] void IdleTimedOut();
   // Milliseconds until the supervision has work without any input: the clock
   // field's next minute, the two-minute warning, the time limit.
   int64_t SupervisionDueMillis();

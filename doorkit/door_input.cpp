@@ -79,6 +79,24 @@ bool Door::KeyWaiting() {
   return PortByteWaiting();
 }
 
+int32_t Door::IdleSeconds() {
+  State& s = *s_;
+  const int32_t now = KitSeconds(s.clock->Ticks());
+  if (now >= s.idleStart) return now - s.idleStart;
+  // Far back: the tick counter began again at midnight; a little: the clock was
+  // set back, and no time has passed.
+  const int32_t back = s.idleStart - now;
+  return back > KitSeconds(kTicksPerDay / 2) ? now + KitSeconds(kTicksPerDay) - s.idleStart : 0;
+}
+
+void Door::IdleTimedOut() {
+  State& s = *s_;
+  PrintLine(s.msgs[Msg::kIdleHangUp]);
+  WaitTicks(54, false);
+  HangUp();
+  ExitDoor();
+}
+
 void Door::IdleWait() {
   State& s = *s_;
   ResetIdleTimer();
@@ -111,12 +129,7 @@ void Door::IdleWait() {
       PrintLine(s.msgs[Msg::kIdleWarning]);
       warned = true;
     }
-    if (idle > s.idleTimeout) {
-      PrintLine(s.msgs[Msg::kIdleHangUp]);
-      WaitTicks(54, false);
-      HangUp();
-      ExitDoor();
-    }
+    if (idle > s.idleTimeout) IdleTimedOut();
     // Asleep until a key or the next idle second that matters: the warning's, then
     // the time-out's (a kit second is 18 ticks).
     const int64_t nextSecond = int64_t{s.idleStart} + (warned ? s.idleTimeout : s.idleTimeout - 30) + 1;

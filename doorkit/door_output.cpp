@@ -105,7 +105,9 @@ void Door::PrintNewLines(int count) {
 
 void Door::SendRemote(std::string_view text) {
   State& s = *s_;
-  if (!s.local && s.port && !text.empty()) s.port->Send(text);
+  if (s.local || !s.port || text.empty()) return;
+  s.port->Send(text);
+  if (s.port->Pending() > kOutputBufferBytes) DrainOutput();
 }
 
 void Door::ShowLocal(std::string_view text) {

@@ -38,6 +38,14 @@ inline constexpr int kSliceMillis = 10;
 inline constexpr int64_t kMaxWaitMillis = 60'000;
 // The local console is painted at most this often while output streams.
 inline constexpr int kPaintMillis = 40;
+// Output the caller's line has not taken yet is held up to this much; beyond it
+// the program waits for the line, with the call's supervision going on.
+inline constexpr size_t kOutputBufferBytes = 16384;
+// A line that takes nothing of what is waiting for this long has lost its
+// caller (a terminal that stopped reading would otherwise hold the node).
+inline constexpr int64_t kStalledLineMillis = 60'000;
+// What is still waiting gets this long to go before the program is replaced.
+inline constexpr int kExecDrainMillis = 2000;
 
 // A redraw being drawn: the caller's screen as the drawing leaves it, and the
 // drawing's own bytes.
@@ -98,6 +106,11 @@ struct Door::State {
   std::string clockField;  // what the status line's clock shows now
 
   int32_t idleStart = 0;  // kit seconds (ticks / 18)
+
+  // Since when (milliseconds of the day) the line has taken nothing of the output
+  // waiting for it; -1 while nothing waits or it is taking it.
+  int64_t lineStalledSince = -1;
+  bool draining = false;  // output waits for the line: nested output only queues
 
   // Local keys as the programs get them: one character, or NUL + scan.
   std::deque<std::string> localKeys;

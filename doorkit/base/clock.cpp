@@ -43,6 +43,16 @@ class RealClock final : public Clock {
     // EINTR (a hang-up signal, a resize) simply ends the wait early.
     poll(pfds.data(), pfds.size(), millis);
   }
+  void WaitWritable(std::span<const int> fds, int writeFd, int millis) override {
+    if (millis < 0) millis = 0;
+    std::vector<pollfd> pfds;
+    pfds.reserve(fds.size() + 1);
+    for (int fd : fds) {
+      if (fd >= 0) pfds.push_back({fd, POLLIN, 0});
+    }
+    if (writeFd >= 0) pfds.push_back({writeFd, POLLOUT, 0});
+    poll(pfds.data(), pfds.size(), millis);
+  }
 };
 
 }  // namespace

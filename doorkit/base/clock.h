@@ -31,6 +31,11 @@ class Clock {
   // on `fds` (returning early when one is readable or hung up); the fake clock just
   // moves its time on by `millis`.
   virtual void Wait(std::span<const int> fds, int millis) = 0;
+  // The same, ending early too when `writeFd` can take more output (-1: none).
+  virtual void WaitWritable(std::span<const int> fds, int writeFd, int millis) {
+    (void)writeFd;
+    Wait(fds, millis);
+  }
 
   int32_t Ticks() { return TicksOf(Now()); }
   std::string Date() { return DateText(Now()); }

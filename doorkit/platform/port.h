@@ -2,6 +2,7 @@
 // none (local mode), standard input/output, a serial device, an inherited socket.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,8 +20,17 @@ class Port {
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 
-  // Every byte in order; returns at once after carrier loss or when not open.
+  // Every byte in order, never waiting for the line: what it does not take at
+  // once is kept (Pending) and written by Drain. Returns at once after carrier
+  // loss or when not open.
   virtual void Send(std::string_view bytes) = 0;
+  // Bytes sent that the line has not taken yet.
+  virtual size_t Pending() const { return 0; }
+  // Writes what the line takes now, without waiting; true when it took any.
+  virtual bool Drain() { return false; }
+  // Writable when the line can take more of what is pending; -1 when nothing is
+  // pending (or there is no line to wait for).
+  virtual int DrainFd() const { return -1; }
   virtual bool DataWaiting() = 0;
   // The next received byte 0-255, or 0 when none is waiting.
   virtual int Read() = 0;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,10 @@ void RawInputOutput(termios& t) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
+// The last words of a call (the time limit's notice, the colour reset) get this
+// long to reach a caller who still reads.
+constexpr int kFinalDrainMillis = 2000;
+
 }  // namespace
 
 // --- signals -----------------------------------------------------------------
@@ -137,6 +142,9 @@ DescriptorPort::~DescriptorPort() { RestoreTerminal(); }
 
 bool DescriptorPort::Open(int) {
   head_ = tail_ = 0;
+  out_.clear();
+  outHead_ = 0;
+  outKind_ = -1;
   lost_ = false;
   failed_ = false;
   open_ = true;
@@ -149,6 +157,7 @@ bool DescriptorPort::Open(int) {
 }
 
 void DescriptorPort::Close() {
+  FinalDrain(kFinalDrainMillis);
   // The descriptors belong to the BBS (or to the program started after this one):
   // they stay open, and only the terminal settings go back.
   RestoreTerminal();
@@ -240,35 +249,78 @@ bool DescriptorPort::CarrierLost() {
   return lost_ && head_ == tail_;
 }
 
+namespace {
+
+// How a write to the caller's descriptor is kept from waiting.
+enum OutKind { kSocket = 0, kNonBlocking = 1, kToggled = 2 };
+
+int OutKindOf(int fd) {
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0) return kSocket;
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) ? kNonBlocking : kToggled;
+}
+
+
+}  // namespace
+
+ssize_t DescriptorPort::WriteNow(const char* bytes, size_t count) {
+  if (outKind_ < 0) outKind_ = OutKindOf(outFd_);
+  if (outKind_ == kSocket) return send(outFd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (outKind_ == kNonBlocking) return write(outFd_, bytes, count);
+  // A terminal or pipe the BBS shares with us: its description is made
+  // non-blocking only for this one write, so that neither the BBS nor a program
+  // started in our place ever finds it so.
+  const int flags = fcntl(outFd_, F_GETFL);
+  if (flags < 0) return write(outFd_, bytes, count);
+  fcntl(outFd_, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = write(outFd_, bytes, count);
+  const int err = errno;
+  fcntl(outFd_, F_SETFL, flags);
+  errno = err;
+  return n;
+}
+
 void DescriptorPort::Send(std::string_view bytes) {
-  if (!open_ || failed_ || lost_ || HangupSignalled()) return;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(outFd_, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (HangupSignalled()) return;
-      continue;
-    }
-    if (n < 0 && WouldBlock(errno)) {
-      // Output held back (flow control, a full socket): wait for room, checking
-      // now and then that the caller is still there.
-      pollfd pfd{outFd_, POLLOUT, 0};
-      int r = poll(&pfd, 1, 500);
-      if (HangupSignalled()) return;
-      if (r < 0 && errno != EINTR) break;
-      if (r > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
-      if (r == 0 && CarrierLost()) return;
-      continue;
-    }
-    break;  // EPIPE, EIO, a closed socket: the caller is gone
+  if (!Writable() || HangupSignalled() || bytes.empty()) return;
+  if (outHead_ > 0 && outHead_ * 2 >= out_.size()) {
+    out_.erase(0, outHead_);
+    outHead_ = 0;
   }
-  if (left > 0) lost_ = true;
+  out_.append(bytes);
+  Drain();
+}
+
+bool DescriptorPort::Drain() {
+  bool took = false;
+  while (Pending() > 0) {
+    if (!Writable() || HangupSignalled()) break;
+    const ssize_t n = WriteNow(out_.data() + outHead_, Pending());
+    if (n > 0) {
+      outHead_ += static_cast<size_t>(n);
+      took = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) return took;  // flow control, a full socket
+    lost_ = true;  // EPIPE, EIO, a closed socket: the caller is gone
+  }
+  // Gone, or all written: nothing stays for a line that will not take it.
+  out_.clear();
+  outHead_ = 0;
+  return took;
+}
+
+void DescriptorPort::FinalDrain(int millis) {
+  for (int waited = 0; Pending() > 0 && waited < millis; waited += 50) {
+    if (Drain() || Pending() == 0) continue;
+    if (!Writable() || HangupSignalled()) break;
+    pollfd pfd{outFd_, POLLOUT, 0};
+    if (poll(&pfd, 1, 50) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+  }
+  out_.clear();
+  outHead_ = 0;
 }
 
 // --- FdPort --------------------------------------------------------------------

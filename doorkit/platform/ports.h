@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 
 #include "doorkit/platform/port.h"
@@ -40,6 +41,9 @@ class DescriptorPort : public Port {
   void Close() override;
   bool IsOpen() const override { return open_; }
   void Send(std::string_view bytes) override;
+  size_t Pending() const override { return out_.size() - outHead_; }
+  bool Drain() override;
+  int DrainFd() const override { return Pending() > 0 && Writable() ? outFd_ : -1; }
   bool DataWaiting() override;
   int Read() override;
   void Flush() override;
@@ -68,7 +72,18 @@ class DescriptorPort : public Port {
   bool failed_ = false;
 
  private:
+  bool Writable() const { return open_ && !failed_ && !lost_; }
+  // One write that never waits: -1 with errno EAGAIN when the line is full.
+  ssize_t WriteNow(const char* bytes, size_t count);
+  // What is still pending goes, for at most `millis` (Close: the last words of a
+  // call reach a caller who still reads, and never hold the program).
+  void FinalDrain(int millis);
+
   bool lost_ = false;  // end of file, EIO, hang-up or a failed write seen
+  // Output the line has not taken yet: out_ from outHead_.
+  std::string out_;
+  size_t outHead_ = 0;
+  int outKind_ = -1;  // how WriteNow avoids waiting; -1 until the first write
   std::array<unsigned char, 512> buf_{};
   size_t head_ = 0, tail_ = 0;
   std::optional<termios> saved_;

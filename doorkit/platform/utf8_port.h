@@ -37,6 +37,9 @@ class Utf8Port final : public Port {
   void Flush() override;
   bool CarrierLost() override;
   void SetDtr(bool on) override { line_->SetDtr(on); }
+  size_t Pending() const override { return line_->Pending(); }
+  bool Drain() override { return line_->Drain(); }
+  int DrainFd() const override { return line_->DrainFd(); }
   int WaitFd() const override { return line_->WaitFd(); }
   bool UsesStdio() const override { return line_->UsesStdio(); }
 

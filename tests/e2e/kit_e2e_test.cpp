@@ -1,7 +1,10 @@
 // The kit's behaviour as a caller and a sysop meet it, through the real QUINTARA.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/pty_support.h"
 
@@ -117,6 +120,35 @@ TEST_F(KitE2E, CallerOnStdioHangingUpEndsTheProgramWithinTwoSeconds) {
   EXPECT_EQ(caller.WaitExit(Millis(300)), std::nullopt);
   caller.Hangup();
   EXPECT_EQ(caller.WaitExit(2 * kSecond), 0);
+}
+
+// A caller's terminal that stops reading while the door has screens to send:
+// with one minute left the door is off the node by the time limit, not held in
+// a write (time runs 10 times as fast: 70 s are 7 real ones).
+TEST_F(KitE2E, ACallerWhoStopsReadingIsOffTheNodeWithinSeventySeconds) {
+  const auto env = FakeTimeEnv("2026-12-31 12:00:00", 10);
+  if (env.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  DoorSysCaller c;
+  c.minutes = 1;
+  SpawnOptions o = WithCaller(c);
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  PtyProcess caller(o);
+  ASSERT_TRUE(caller.WaitForText("Version 1.0", 5 * kSecond)) << caller.ScreenText();
+  // Keys that each draw a screen, typed ahead; from now on nothing is read.
+  std::string keys = " ";
+  for (int i = 0; i < 400; ++i) keys += "W ";
+  caller.Write(keys);
+  const auto start = std::chrono::steady_clock::now();
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() - start < 8 * kSecond) {
+    std::ifstream stat("/proc/" + std::to_string(caller.Pid()) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    ended = !stat || state == "Z";
+    if (!ended) std::this_thread::sleep_for(Millis(100));
+  }
+  EXPECT_TRUE(ended) << "still on the node after 80 seconds of its time";
+  EXPECT_TRUE(caller.WaitExit(5 * kSecond).has_value());
 }
 
 // Time runs 100 times as fast under libfaketime: 271 idle seconds are 2.7 real ones.

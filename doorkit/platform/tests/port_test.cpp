@@ -228,5 +228,81 @@ TEST(HangupSignal, EndsTheCallOnEveryPort) {
   close(sv[1]);
 }
 
+// A caller who stops reading: Send never waits, what the line does not take is
+// held, and goes once he reads again; the descriptor is left as it was found
+// (blocking), for the BBS and for a program started in our place.
+TEST(StalledLine, SendNeverWaitsAndDrainDeliversOnceTheCallerReads) {
+  InstallSignalHandlers();
+  ClearHangupSignalForTests();
+  struct Case {
+    const char* what;
+    int kind;  // 0 pty, 1 pipe, 2 socket
+  } cases[] = {{"pty", 0}, {"pipe", 1}, {"socket", 2}};
+  for (const Case& c : cases) {
+    int doorIn = -1, doorOut = -1, callerSide = -1, extra = -1;
+    if (c.kind == 0) {
+      int master, slave;
+      ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+      doorIn = doorOut = slave;
+      callerSide = master;
+    } else if (c.kind == 1) {
+      int out[2], in[2];
+      ASSERT_EQ(pipe(out), 0);
+      ASSERT_EQ(pipe(in), 0);
+      doorOut = out[1];
+      callerSide = out[0];
+      doorIn = in[0];
+      extra = in[1];
+    } else {
+      int sv[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+      doorIn = doorOut = sv[0];
+      callerSide = sv[1];
+    }
+    StdioPort port(doorIn, doorOut);
+    port.Open(0);
+    const std::string screen(4 << 20, 'x');  // far more than any line holds
+    port.Send(screen);                        // returns: the test would hang otherwise
+    EXPECT_GT(port.Pending(), 0u) << c.what;
+    EXPECT_EQ(port.DrainFd(), doorOut) << c.what;
+    EXPECT_FALSE(port.Drain()) << c.what << ": nobody reads";
+    EXPECT_EQ(fcntl(doorOut, F_GETFL) & O_NONBLOCK, 0) << c.what;
+    EXPECT_FALSE(port.CarrierLost()) << c.what;
+
+    // The caller reads again: everything arrives, in order.
+    size_t got = 0;
+    char buf[65536];
+    while (got < screen.size()) {
+      port.Drain();
+      pollfd p{callerSide, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      const ssize_t n = read(callerSide, buf, sizeof buf);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(got, screen.size()) << c.what;
+    EXPECT_EQ(port.Pending(), 0u) << c.what;
+    EXPECT_EQ(port.DrainFd(), -1) << c.what;
+    port.Close();
+    for (int fd : {doorIn, doorOut, callerSide, extra}) {
+      if (fd >= 0 && (fd != doorOut || doorOut != doorIn)) close(fd);
+    }
+  }
+}
+
+// Closing gives a stalled line a moment for its last words, never more.
+TEST(StalledLine, CloseDropsWhatAStalledLineDoesNotTake) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  StdioPort port(sv[0], sv[0]);
+  port.Open(0);
+  port.Send(std::string(4 << 20, 'x'));
+  ASSERT_GT(port.Pending(), 0u);
+  port.Close();
+  EXPECT_EQ(port.Pending(), 0u);
+  close(sv[0]);
+  close(sv[1]);
+}
+
 }  // namespace
 }  // namespace doorkit

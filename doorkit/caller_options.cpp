@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kCallerOption = "--caller=";
 constexpr std::string_view kCharsetOption = "--charset=";
+constexpr std::string_view kShellOption = "--sysop-shell";
 constexpr int kCommSerial = 1, kCommTelnet = 2;
 
 bool IsDoorOption(std::string_view word) {
@@ -18,7 +19,7 @@ bool IsDoorOption(std::string_view word) {
 }
 
 constexpr std::string_view kDoorSynopsis =
-    "[--caller=stdio] [--charset=utf8|cp437|auto] CONFIGURATION-FILE";
+    "[--caller=stdio] [--charset=utf8|cp437|auto] [--sysop-shell] CONFIGURATION-FILE";
 
 constexpr std::string_view kDoorHelp =
     "The BBS starts the door with the node's configuration file: a name in the door\n"
@@ -30,6 +31,9 @@ constexpr std::string_view kDoorHelp =
     "  --charset=NAME     the caller's character set: utf8, cp437, or auto (ask the\n"
     "                     terminal; the default on a socket or standard input/output,\n"
     "                     cp437 on a serial line); the same as QUINTARA_CHARSET=NAME\n"
+    "  --sysop-shell      Alt-J at the local keyboard starts a shell ($COMSPEC, else\n"
+    "                     $SHELL); off without it, as whoever is on standard input\n"
+    "                     holds the sysop's keys; the same as QUINTARA_SYSOP_SHELL=1\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
@@ -46,6 +50,10 @@ bool ParseDoorOption(std::string_view word, DoorOptions& options) {
   if (word.starts_with(kCallerOption)) {
     if (word.substr(kCallerOption.size()) != "stdio") return false;
     options.callerStdio = true;
+    return true;
+  }
+  if (word == kShellOption) {
+    options.sysopShell = true;
     return true;
   }
   if (word.starts_with(kCharsetOption)) {
@@ -93,6 +101,14 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
       return false;
     }
     options.callerStdio = true;
+  }
+  if (const char* v = getenv("QUINTARA_SYSOP_SHELL"); v != nullptr && *v != '\0') {
+    const std::string_view value(v);
+    if (value != "1" && value != "0") {
+      error = "QUINTARA_SYSOP_SHELL=" + std::string(v) + " is not 1 or 0.";
+      return false;
+    }
+    options.sysopShell = options.sysopShell || value == "1";
   }
   if (const char* v = getenv("QUINTARA_CHARSET"); v != nullptr && *v != '\0' && !options.charset) {
     options.charset = CharsetNamed(v);

@@ -13,11 +13,14 @@ namespace doorkit {
 
 // Words before the configuration file: `quintara --caller=stdio node1.cfg`. The
 // environment gives the same choices to BBS packages that cannot add arguments:
-// QUINTARA_CALLER=stdio, QUINTARA_CHARSET=utf8|cp437|auto.
+// QUINTARA_CALLER=stdio, QUINTARA_CHARSET=utf8|cp437|auto, QUINTARA_SYSOP_SHELL=1.
 struct DoorOptions {
   bool callerStdio = false;  // the caller is on standard input/output whatever
                              // port the drop file names (a local one included)
   std::optional<Charset> charset;
+  // Alt-J starts a shell. Off unless the sysop asks: whoever sits on a local
+  // door's standard input holds the sysop's keys.
+  bool sysopShell = false;
 };
 
 // One option word into `options`; false when it is none or its value is bad.
@@ -29,7 +32,8 @@ const ProgramInfo& DoorProgramInfo(Program program);
 // file's name). False, with `error` set, for a word that is no door option.
 bool SplitDoorCommandTail(std::string_view tail, DoorOptions& options, std::string& rest,
                           std::string& error);
-// QUINTARA_CALLER and QUINTARA_CHARSET where the command line chose nothing.
+// QUINTARA_CALLER, QUINTARA_CHARSET and QUINTARA_SYSOP_SHELL where the command line
+// chose nothing.
 // False, with `error` set, for a value that means nothing.
 bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const char*),
                            std::string& error);

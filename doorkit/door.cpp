@@ -116,6 +116,7 @@ const std::string& Door::Message(Msg index) const {
 }
 
 void Door::SetCallerLine(const CallerLine& line) { s_->callerLine = line; }
+void Door::SetShellAllowed(bool allowed) { s_->shellAllowed = allowed; }
 
 int Door::GraphicsMode() const { return s_->graphics; }
 bool Door::Local() const { return s_->local; }

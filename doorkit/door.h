@@ -140,6 +140,8 @@ class Door {
   bool Local() const;
   // Before InitDoor: the line InitDoor asks the platform for.
   void SetCallerLine(const CallerLine& line);
+  // Whether Alt-J runs the platform's shell; off until the sysop turns it on.
+  void SetShellAllowed(bool allowed);
   // Before InitDoor: the local console used for start-up errors.
   void ShowStartupError(std::string_view line);
 

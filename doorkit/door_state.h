@@ -68,6 +68,7 @@ struct Door::State {
   std::unique_ptr<LocalConsole> console;
   std::unique_ptr<FileWatch> watch;
   bool watchMade = false;
+  bool shellAllowed = false;
   bool shellReturned = false;  // since the program last asked
   int shellRuns = 0;
   // The caller's screen, all 25 rows of it.

@@ -218,7 +218,7 @@ void Door::ServeAltKey(const LocalKey& key) {
 
 void Door::DosShell() {
   State& s = *s_;
-  if (!s.platform.runShell) return;
+  if (!s.shellAllowed || !s.platform.runShell) return;
   s.inShell = true;
   PrintLine(std::string(kNewLine) + s.msgs[Msg::kShellNotice]);
   s.screen.ClearAll();

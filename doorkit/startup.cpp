@@ -198,6 +198,7 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
 
   // The drop file is outside text: what it says goes on other callers' screens
   // (the lists, the messages, the bulletins) and the sysop's status line.
+  door.SetShellAllowed(options.sysopShell);
   caller.userName = CleanText(ProperCase(caller.userName));
   caller.location = CleanText(caller.location);
   door.SetCallerLine(ChooseCallerLine(caller, options, nullptr));

@@ -109,6 +109,7 @@ TEST_F(DoorTest, AltHHangsUpAndOtherAltKeysAreLost) {
 }
 
 TEST_F(DoorTest, AltJRunsTheShellWithTheConsoleGivenBack) {
+  door.SetShellAllowed(true);
   Start(1);
   world.console->PressAlt(kScanAltJ);
   door.KeyWaiting();
@@ -206,6 +207,32 @@ TEST_F(DoorTest, ShutdownClosesThePortOnce) {
   door.Shutdown();
   EXPECT_FALSE(world.port->open);
   EXPECT_EQ(world.console->suspends, 1);
+}
+
+// Whoever sits at a local door's standard input has the sysop's keys: the shell
+// is there only when the sysop turned it on, in local mode as on a line.
+TEST(SysopShell, AltJDoesNothingUnlessTheShellIsTurnedOn) {
+  struct Case {
+    const char* port;
+    bool allowed;
+  } cases[] = {{"0", false}, {"1", false}, {"0", true}, {"1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("port ") + c.port + (c.allowed ? ", shell on" : ", shell off"));
+    FakeWorld world;
+    Door door(world.MakePlatform());
+    door.SetShellAllowed(c.allowed);
+    KitMessages messages = TestMessages();
+    messages[Msg::kPortText] = c.port;
+    int portMode = 0;
+    door.InitDoor(messages, TestOptions(), portMode, 2, 0);
+    world.port->TakeOutput();
+    world.console->PressAlt(kScanAltJ);
+    door.KeyWaiting();
+    EXPECT_EQ(world.shellRuns, c.allowed ? 1 : 0);
+    EXPECT_EQ(world.port->TakeOutput().find("shelled") != std::string::npos,
+              c.allowed && std::string(c.port) == "1");
+    EXPECT_FALSE(door.TakeShellReturn() && !c.allowed);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST_F(DoorTest, AWatchedFileEndsTheWaitOnceAndOthersDoNot) {
 }
 
 TEST_F(DoorTest, SysopKeysAreServedInAProgramsOwnWait) {
+  door.SetShellAllowed(true);
   Start(1);
   clock.After(4'000, [&] { world.console->PressAlt(kScanAltJ); });
   door.WaitForActivity(10'000);

@@ -230,6 +230,9 @@ TEST_F(Door32StartTest, BadOptionsAndSettingsStopBeforeAnyLineIsOpened) {
       {"", "QUINTARA_CHARSET=koi8",
        "QUINTARA_CHARSET=koi8 is not utf8, cp437 or auto. Usage: pcquin <configuration file "
        "name or path>"},
+      {"", "QUINTARA_SYSOP_SHELL=yes",
+       "QUINTARA_SYSOP_SHELL=yes is not 1 or 0. Usage: pcquin <configuration file name or "
+       "path>"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.options);
@@ -246,6 +249,29 @@ TEST_F(Door32StartTest, BadOptionsAndSettingsStopBeforeAnyLineIsOpened) {
     EXPECT_EQ(rows.substr(0, rows.find_last_not_of(' ') + 1), k.line);
     EXPECT_EQ(world.portNumberAsked, -1);
     unsetenv("QUINTARA_CHARSET");
+    unsetenv("QUINTARA_SYSOP_SHELL");
+  }
+}
+
+TEST_F(Door32StartTest, TheShellIsTheSysopsChoiceOnly) {
+  struct {
+    const char* options;
+    const char* env;
+    int runs;
+  } cases[] = {{"", nullptr, 0},
+               {"--sysop-shell ", nullptr, 1},
+               {"", "QUINTARA_SYSOP_SHELL=1", 1},
+               {"", "QUINTARA_SYSOP_SHELL=0", 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.options) + (k.env ? k.env : ""));
+    if (k.env) putenv(const_cast<char*>(k.env));
+    FakeWorld world;
+    Door door(world.MakePlatform());
+    Start(Door32{}, world, door, k.options);
+    world.console->PressAlt(kScanAltJ);
+    door.KeyWaiting();
+    EXPECT_EQ(world.shellRuns, k.runs);
+    unsetenv("QUINTARA_SYSOP_SHELL");
   }
 }
 

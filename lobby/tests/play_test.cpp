@@ -262,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TurnTest, TheSysopsShellAtTheGameScreenIsFollowedByARedraw) {
   Games().Create(InPlay({{1, 1}, {16, 2}}));
   doorkit::testing::FakeClock& clock = world_.clock;
+  door_->SetShellAllowed(true);
   clock.After(2'000, [&] { world_.console->PressAlt(doorkit::kScanAltJ); });
   std::string afterShell;
   clock.After(2'500, [&] {

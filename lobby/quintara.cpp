@@ -223,41 +223,6 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
   door.WatchFile(nodeMessagePath);
 }
 
-void WriteAt(doorkit::Door& door, int row, int col, int fg, int bg, std::string_view text) {
-  door.GotoXY(row, col);
-  door.SetColor(fg, bg);
-  door.PrintText(text);
-}
-
-void WriteCentred(doorkit::Door& door, int row, int fg, int bg, std::string_view text) {
-  door.GotoXY(row, 1);
-  door.SetColor(fg, bg);
-  door.PrintText(door.CenterText(text));
-}
-
-void TypeFile(doorkit::Door& door, const std::string& path) {
-  // The file goes out raw: what the caller's terminal makes of it is not known.
-  door.ForgetCallerScreen();
-  std::string bytes;
-  if (!game::ReadFileShared(path, bytes)) return;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    door.PrintLine(line);
-    start = next;
-  }
-}
-
-std::string PollKey(doorkit::Door& door, int64_t maxMillis) {
-  std::string key = door.GetKey();
-  if (key.empty()) door.WaitForActivity(maxMillis);
-  return key;
-}
-
 namespace {
 constexpr int32_t kRereadSeconds = 10;
 constexpr int32_t kAfterMidnight = 15;

@@ -1,7 +1,5 @@
 #include "lobby/quintara.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/program_frame.h"
+#include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
 #include "lobby/session.h"
@@ -123,24 +123,10 @@ MenuEntry PlayZeldrik(Session& s) {
   d.ClearScreen();
   d.ClearScreen();
   WriteCentred(d, 15, 11, 0, "STAND BY.....Waking Up Zeldrik");
-  const std::string program = s.programDir + "pcquin";
-  const char* problem = nullptr;
-  if (!Exists(program)) {
-    problem = "Zeldrik is not installed on this BBS.";
-  } else if (access(program.c_str(), X_OK) != 0) {
-    problem = "Zeldrik could not be started.";
-  } else {
-    std::vector<char*> args;
-    args.push_back(const_cast<char*>(program.c_str()));
-    if (s.argv != nullptr && s.argv[0] != nullptr) {
-      for (char** a = s.argv + 1; *a != nullptr; ++a) args.push_back(*a);
-    }
-    args.push_back(nullptr);
-    d.PrepareForExec();
-    execv(program.c_str(), args.data());
-    d.ResumeAfterFailedExec();
-    problem = "Zeldrik could not be started.";
-  }
+  const char* problem =
+      doorkit::ExecInPlace(d, s.programDir, "pcquin", s.argv) == doorkit::ExecFailure::kMissing
+          ? "Zeldrik is not installed on this BBS."
+          : "Zeldrik could not be started.";
   WriteAt(d, 23, 1, 12, 0, Spaces(76));
   WriteCentred(d, 23, 12, 0, problem);
   // About two seconds, or less when the caller presses a key.
@@ -208,7 +194,7 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
         d.ExitIfHungUp();
       }),
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
-      returnFlagPath(game::NodeFilePath(dir, started.config.nodeId, "h.flg")),
+      returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       startDatePath(dir + "quintara.lst"),
       boardDataPath(dir + "board1.dat"),
       zeldrikScreenPath(dir + "zeldrik.ans"),
@@ -253,13 +239,12 @@ void StartQuintara(Session& s) {
   s.neighbours = game::NeighbourTable::Load(s.boardDataPath, &error);
   if (!s.neighbours) BoardDataUnusable(s);
 
-  // Messages sent while the caller was away are not his.
-  game::DropNodeMessages(s.nodeMessagePath, s.pause);
-  // pcquin leaves the flag when it hands the caller back: no second greeting.
-  if (!Exists(s.returnFlagPath)) {
+  // pcquin leaves the flag when it hands the caller back: no second greeting, and
+  // the messages sent to him while he changed programs wait for him at the menu.
+  // Only a new call drops those a previous caller left unread.
+  if (!game::TakeReturnFlag(s.returnFlagPath, s.pause)) {
+    game::DropNodeMessages(s.nodeMessagePath, s.pause);
     screens::ShowOpeningScreen(s.door);
-  } else {
-    unlink(s.returnFlagPath.c_str());
   }
   s.gamesAllowed = s.config.gamesPerPerson > game::kMaxGamesPerPerson
                        ? game::kMaxGamesPerPerson

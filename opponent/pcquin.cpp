@@ -99,15 +99,21 @@ void WritePrompt(Pcquin& p) {
   SayOnMessageLine(p.door, 14, kCommandPrompt);
 }
 
-// A message from another node, on the message line until a key.
-void ShowNodeMessage(Pcquin& p) {
-  if (!doorkit::FEXIST(p.nodeMessagePath)) return;
-  std::optional<std::string> message = game::TakeNodeMessage(p.nodeMessagePath, p.pause);
-  if (!message) return;
+void ShowMessage(Pcquin& p, const std::string& message) {
   ClearMessageLine(p.door);
-  SayOnMessageLine(p.door, 14, *message);
+  SayOnMessageLine(p.door, 14, message);
   p.door.WaitKey();
   WritePrompt(p);
+}
+
+// The messages from other nodes, oldest first, each on the message line until a
+// key.
+void ShowNodeMessages(Pcquin& p) {
+  while (doorkit::FEXIST(p.nodeMessagePath)) {
+    std::optional<std::string> message = game::TakeNodeMessage(p.nodeMessagePath, p.pause);
+    if (!message) return;
+    ShowMessage(p, *message);
+  }
 }
 
 void SetLastMove(Pcquin& p, const game::Move& m) {
@@ -282,7 +288,7 @@ TurnResult CallerTurn(Pcquin& p) {
   }
   WritePrompt(p);
   for (;;) {
-    ShowNodeMessage(p);
+    ShowNodeMessages(p);
     if (d.CarrierLost()) d.CarrierLostExit();
     const std::string key = doorkit::PollKey(d);
     if (key.empty()) continue;

@@ -302,6 +302,8 @@ TurnResult CallerTurn(Pcquin& p) {
         WritePrompt(p);
         break;
       case 'R': case 'r':
+        // The caller's terminal may have lost track: clear and draw everything.
+        d.ForgetCallerScreen();
         DrawBoard(p, false);
         WritePrompt(p);
         break;

@@ -72,11 +72,22 @@ class PcquinE2e : public ::testing::Test {
     }
   }
 
+  // QUINTARA's menu prompt on row 23 (a redraw sends only the cells that change,
+  // so the screen tells, not the bytes).
+  bool AtMenu(e2e::PtyProcess& p) {
+    const auto end = std::chrono::steady_clock::now() + kScreenWait;
+    while (p.RowText(23).find("Your Command >") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end || p.HungUp()) return false;
+      p.Pump(Millis(50));
+    }
+    return true;
+  }
+
   // Through the title screen to the menu, then P to Zeldrik's question.
   void ToGreeting(e2e::PtyProcess& p) {
     ASSERT_TRUE(p.WaitForText("Press Any Key to Continue", kScreenWait)) << p.ScreenText();
     Send(p, " ");
-    ASSERT_TRUE(Got(p, "Your Command > ")) << p.ScreenText();
+    ASSERT_TRUE(AtMenu(p)) << p.ScreenText();
     Send(p, "p");
     ASSERT_TRUE(Got(p, "STAND BY.....Waking Up Zeldrik")) << p.ScreenText();
     ASSERT_TRUE(Got(p, "So, shall we play?  Y/n ")) << p.ScreenText();
@@ -182,7 +193,7 @@ TEST_F(PcquinE2e, AWholeGameAgainstZeldrikAndBackToTheMenu) {
   EXPECT_EQ(p->Output().find("Press Any Key to Continue", mark_), std::string::npos);
   EXPECT_FALSE(dir_.Exists("1h.flg"));
   Send(*p, "\r");
-  ASSERT_TRUE(Got(*p, "Your Command > "));
+  ASSERT_TRUE(AtMenu(*p));
   Send(*p, "q");
   ASSERT_TRUE(Got(*p, "Press Enter"));  // zeldrik.ans after the bulletins
   Send(*p, "\r");
@@ -227,7 +238,7 @@ TEST_F(PcquinE2e, DecliningGivingUpAndHangingUpLeaveTheRecordAlone) {
     } else {
       Send(*p, "\r");
       ASSERT_TRUE(Got(*p, "STAND BY.....Reloading Quintara"));
-      ASSERT_TRUE(Got(*p, "Your Command > ")) << p->ScreenText();
+      ASSERT_TRUE(AtMenu(*p)) << p->ScreenText();
       EXPECT_FALSE(dir_.Exists("1h.flg"));
       Send(*p, "q");
       ASSERT_TRUE(Got(*p, "Press Enter"));

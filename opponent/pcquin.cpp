@@ -26,6 +26,7 @@ using screens::SayOnMessageLine;
 
 constexpr const char* kCommandPrompt = "Your Command > ";
 constexpr int kPauseTicks = 18;
+constexpr int64_t kMessageLookMillis = 10'000;
 constexpr int kEyeRow = 5, kEyeCol = 32;
 constexpr int kAnswerRow = 22, kAnswerCol = 55;
 
@@ -173,12 +174,20 @@ Pcquin::Pcquin(doorkit::Door& d, const doorkit::StartedDoor& started, const std:
       argv(args),
       callerName(doorkit::TrimRight(started.caller.userName)),
       storedName(game::StoredName(callerName)),
-      pause([&d](int ticks) { d.DelayTicks(ticks); }),
+      // Asked while a shared file's lock is waited for: a hang-up ends the call
+      // there, before the sequence has done anything.
+      pause([&d](int ticks) {
+        if (ticks > 0) d.DelayTicks(ticks);
+        d.ExitIfHungUp();
+      }),
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
       returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       boardDataPath(dir + "board1.dat"),
       recordPaths(MakeZeldrikRecordPaths(dir)),
-      who(dir + "who.on", started.config.nodeId, pause) {}
+      who(dir + "who.on", started.config.nodeId, pause) {
+  // A message written to this node wakes the prompt's wait at once.
+  door.WatchFile(nodeMessagePath);
+}
 
 const std::array<std::string_view, 5>& EyePictures() {
   static const std::array<std::string_view, 5> kPictures = {
@@ -288,9 +297,15 @@ TurnResult CallerTurn(Pcquin& p) {
   }
   WritePrompt(p);
   for (;;) {
+    if (d.TakeShellReturn()) {  // the sysop's shell wrote over the board
+      DrawBoard(p, false);
+      WritePrompt(p);
+    }
     ShowNodeMessages(p);
     if (d.CarrierLost()) d.CarrierLostExit();
-    const std::string key = doorkit::PollKey(d);
+    // The wait ends when the message file changes; where no change is seen (a
+    // door directory on NFS) the file is looked at every few seconds.
+    const std::string key = doorkit::PollKey(d, kMessageLookMillis);
     if (key.empty()) continue;
     switch (key[0]) {
       case 'T': case 't':

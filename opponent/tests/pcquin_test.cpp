@@ -130,12 +130,13 @@ TEST_F(PcquinTest, GreetingBlinksUntilTheKeyThatEndsItAtOnce) {
     int pictures;  // how many were drawn before the key
   };
   for (const Case& c : {Case{500, 0}, Case{2100, 2}, Case{5500, 8}}) {
-    const int64_t start = world_->clock.Now().millisOfDay;
-    port_->keysAt = start + c.keyAfter;
-    port_->Type("y");
+    const int64_t keyAt = world_->clock.Now().millisOfDay + c.keyAfter;
+    port_->keysAt = 0;
+    // The caller's key wakes the wait (as his line would).
+    world_->clock.After(c.keyAfter, [&] { port_->Type("y"); });
     ShowGreeting(*door_);
     EXPECT_EQ(AwaitAnswer(*door_), "y");
-    EXPECT_LT(world_->clock.Now().millisOfDay - port_->keysAt, 20) << c.keyAfter;
+    EXPECT_EQ(world_->clock.Now().millisOfDay, keyAt) << c.keyAfter;
     const std::string out = Out();
     int drawn = 0;
     for (size_t at = out.find("\x1b[5;32H\x1b[0;42m"); at != std::string::npos;
@@ -241,6 +242,32 @@ TEST_F(PcquinTest, TheCommandPromptServesEveryCommandAndShowsMessages) {
   Type("T\rq");
   EXPECT_EQ(Ends([&] { CallerTurn(*p_); }), 0);
   EXPECT_NE(Out().find("Sorry, it's not your turn."), std::string::npos);
+}
+
+// The prompt sleeps until something happens: a message written meanwhile shows
+// the moment its file changes, and the waits meanwhile are few, not slices.
+TEST_F(PcquinTest, APromptWaitWakesForAMessageAndOtherwiseSleeps) {
+  NewGame(*p_);
+  ASSERT_EQ(ZeldrikTurn(*p_), TurnResult::kPlayOn);
+  doorkit::testing::FakeClock& clock = world_->clock;
+  const int64_t sentAt = clock.waitedMillis + 7'000;
+  int64_t shownAt = -1;
+  int idleWaits = -1;
+  const int waitsBefore = clock.waits;
+  clock.After(7'000, [&] {
+    idleWaits = clock.waits - waitsBefore;
+    game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "hello"), {});
+    world_->watch->Touch(p_->nodeMessagePath);
+    // The caller reads it and leaves.
+    clock.After(100, [&] {
+      if (Row(22).find("hello") != std::string::npos) shownAt = clock.waitedMillis;
+      port_->keysAt = 0;
+      port_->Type("\rq");
+    });
+  });
+  EXPECT_EQ(Ends([&] { CallerTurn(*p_); }), 0);
+  EXPECT_EQ(shownAt, sentAt + 100);
+  EXPECT_LE(idleWaits, 3) << "seven idle seconds";
 }
 
 TEST_F(PcquinTest, QAndNLeaveTheRecordAsItWasAndShowIt) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using doorkit::Colour;
+
 struct BenchDoor {
   BenchDoor() : door(world.MakePlatform()) {
     doorkit::CallerInfo caller = doorkit::LocalModeCaller();
@@ -38,7 +40,7 @@ void MainMenu(doorkit::Door& door, const screens::MenuValues& values) {
   doorkit::Redraw redraw(door);
   screens::ShowMenuScreen(door, values);
   door.GotoXY(23, 1);
-  door.SetColor(14, 0);
+  door.SetColor(Colour::kYellow, Colour::kBlack);
   door.PrintText(std::string(76, ' '));
   door.GotoXY(23, 16);
   door.PrintText("Your Command > ");

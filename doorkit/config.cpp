@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/text_lines.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {
@@ -13,22 +14,6 @@ namespace doorkit {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Lines end at LF; a CR just before it goes; a last line without an end counts.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = next;
-  }
-  return lines;
-}
 
 // The items of one line: each ends at a comma or the line's end, leading blanks
 // are skipped, and a quoted item runs to its closing quote (commas included);
@@ -132,6 +117,14 @@ int16_t DecimalValue(std::string_view text) {
   return static_cast<int16_t>(rounded);
 }
 
+int32_t Held32(double value) {
+  if (value > 2147483647.0) return 2147483647;
+  if (value < -2147483647.0) return -2147483647;
+  return static_cast<int32_t>(value);
+}
+
+int32_t DecimalWhole(std::string_view text) { return Held32(std::nearbyint(DecimalNumber(text))); }
+
 void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
   path = std::string(item);
   irq = 0;
@@ -146,7 +139,7 @@ void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
 
 ConfigItems ParseConfig(std::string_view text) {
   std::vector<std::string> items;
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     AppendItems(line, items);
     if (items.size() >= 12) break;
   }

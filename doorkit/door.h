@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "doorkit/base/clock.h"
+#include "doorkit/base/colour.h"
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"
@@ -148,8 +149,8 @@ class Door {
   void SendRemote(std::string_view text);
   void ShowLocal(std::string_view text);
   void GotoXY(int row, int col);
-  std::string ColorCode(int fg, int bg) const;
-  void SetColor(int fg, int bg);
+  std::string ColorCode(Colour fg, Colour bg) const;
+  void SetColor(Colour fg, Colour bg);
   void ClearScreen();
   std::string CenterText(std::string_view text) const;
   void EraseChars(int count);
@@ -175,8 +176,7 @@ class Door {
   bool KeyWaiting();
   void IdleWait();
   std::string WaitKey();
-  void InputLine(std::string_view prompt, std::string& result, int fg, int bg,
-                 int maxlen);
+  void InputLine(std::string_view prompt, std::string& result, Colour fg, Colour bg, int maxlen);
   void FlushInput();
   void ResetIdleTimer();
 

@@ -20,18 +20,11 @@ std::string GraphicsOfEmulation(int32_t emulation) {
   }
 }
 
-int32_t WholeValue(const std::string& text) {
-  const double v = std::nearbyint(DecimalNumber(text));
-  if (v > 2147483647.0) return 2147483647;
-  if (v < -2147483647.0) return -2147483647;
-  return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 void ReadDoor32Sys(const std::vector<std::string>& l, CallerInfo& c) {
-  c.commType = static_cast<int16_t>(std::clamp(WholeValue(l[0]), -1, 32767));
-  c.commHandle = WholeValue(l[1]);
+  c.commType = static_cast<int16_t>(std::clamp(DecimalWhole(l[0]), -1, 32767));
+  c.commHandle = DecimalWhole(l[1]);
   c.baudText = l[2];
   c.baudText += " Baud";
   // The alias is the name the caller is known by on the BBS; packages that have
@@ -39,7 +32,7 @@ void ReadDoor32Sys(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[6].empty() ? l[5] : l[6];
   c.securityText = l[7];
   c.minutesText = l[8];
-  c.graphicsText = GraphicsOfEmulation(WholeValue(l[9]));
+  c.graphicsText = GraphicsOfEmulation(DecimalWhole(l[9]));
   // The layout names no COM port: any line but a local one is port 1, so that
   // QUINTARA_COM1 still chooses a serial device.
   c.portText.assign(1, c.commType == kCommLocal ? '0' : '1');

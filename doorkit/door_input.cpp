@@ -135,10 +135,11 @@ std::string Door::WaitKey() {
   }
 }
 
-void Door::InputLine(std::string_view prompt, std::string& result, int fg, int bg, int maxlen) {
+void Door::InputLine(std::string_view prompt, std::string& result, Colour fg, Colour bg,
+                     int maxlen) {
   State& s = *s_;
-  const int oldFg = s.screen.Attr() % 16;
-  const int oldBg = s.screen.Attr() / 16;
+  const Colour oldFg = Foreground(s.screen.Attr());
+  const Colour oldBg = Background(s.screen.Attr());
   PrintText(prompt);
   result.clear();
   const bool upper = maxlen < 0;

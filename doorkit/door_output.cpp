@@ -1,12 +1,15 @@
 // Output to the caller and the local screen, and the codes of the three
 // graphics modes.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_lines.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
+#include "doorkit/terminal/avatar.h"
 #include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
@@ -15,10 +18,16 @@ namespace {
 
 std::string Byte(int v) { return std::string(1, static_cast<char>(static_cast<uint8_t>(v))); }
 
+// An AVATAR command with its bytes.
+std::string Avatar(avatar::Code code, std::initializer_list<int> bytes) {
+  std::string out = Byte(avatar::kLead) + Byte(code);
+  for (int b : bytes) out += Byte(b);
+  return out;
+}
+
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Lines end at LF, a CR just before it is dropped, and a last line without an end
-// still counts.
+// A CR that ends the file without an LF is shown as it is.
 std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
   std::vector<std::string> lines;
   ok = false;
@@ -30,16 +39,7 @@ std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
   std::fclose(f);
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t lf = data.find('\n', pos);
-    size_t end = lf == std::string::npos ? data.size() : lf;
-    std::string line = data.substr(pos, end - pos);
-    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (lf == std::string::npos) break;
-    pos = lf + 1;
-  }
+  for (std::string_view line : SplitLines(data, FinalCr::kKept)) lines.emplace_back(line);
   return lines;
 }
 
@@ -125,7 +125,7 @@ void Door::ShowBoth(std::string_view text) {
 void Door::GotoXY(int row, int col) {
   State& s = *s_;
   if (s.graphics >= 2) {
-    PrintText(Byte(22) + Byte(8) + Byte(row) + Byte(col));
+    PrintText(Avatar(avatar::kGoto, {row, col}));
   } else if (s.graphics == 1) {
     PrintText("\x1b[" + NumText(row) + ";" + NumText(col) + "H");
   } else {
@@ -136,34 +136,36 @@ void Door::GotoXY(int row, int col) {
   }
 }
 
-std::string Door::ColorCode(int fg, int bg) const {
+std::string Door::ColorCode(Colour fgColour, Colour bgColour) const {
   const State& s = *s_;
   const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
-    int wanted = (bg * 16 + fg) & 0xff;
-    return wanted != attr ? Byte(22) + Byte(1) + Byte(wanted) : std::string();
+    const int wanted = Attribute(fgColour, bgColour);
+    return wanted != attr ? Avatar(avatar::kSetAttr, {wanted}) : std::string();
   }
   if (s.graphics != 1) return {};
-  const int curFg = attr % 16;
-  const int curBg = attr / 16;
+  const int fg = ColourNumber(fgColour);
+  const int bg = ColourNumber(bgColour);
+  const int curFg = ColourNumber(Foreground(static_cast<uint8_t>(attr)));
+  const int curBg = ColourNumber(Background(static_cast<uint8_t>(attr)));
   std::string out;
   bool reset = false;
   if (fg != curFg) {
-    if (curFg < 8 && fg > 7) {
+    if (curFg < kFirstBright && fg >= kFirstBright) {
       out += kAnsiBright;
-    } else if (curFg > 7 && fg < 8) {
+    } else if (curFg >= kFirstBright && fg < kFirstBright) {
       out += kAnsiReset;
       reset = true;
     }
-    out += kAnsiFg[((fg % 8) + 8) % 8];
+    out += kAnsiFg[fg % kFirstBright];
   }
   // A reset also clears the caller's background, so a coloured one is sent again.
-  const int bgIndex = ((bg % 8) + 8) % 8;
+  const int bgIndex = bg % kFirstBright;
   if (bg != curBg || (reset && bgIndex != 0)) out += kAnsiBg[bgIndex];
   return out;
 }
 
-void Door::SetColor(int fg, int bg) {
+void Door::SetColor(Colour fg, Colour bg) {
   std::string code = ColorCode(fg, bg);
   if (!code.empty()) PrintText(code);
 }
@@ -190,7 +192,7 @@ std::string Door::CenterText(std::string_view text) const {
   const int n = (80 - static_cast<int>(text.size())) / 2;
   std::string out;
   if (s.graphics >= 2) {
-    if (n >= 1) out = Byte(22) + Byte(8) + Byte(Drawn().Row()) + Byte(n);
+    if (n >= 1) out = Avatar(avatar::kGoto, {Drawn().Row(), n});
   } else if (s.graphics == 1) {
     // A count of 0 would still move one column on a real terminal.
     if (n - 1 > 0) out = "\x1b[" + NumText(n - 1) + "C";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/text_lines.h"
 #include "doorkit/door32.h"
 #include "doorkit/startup.h"
 
@@ -10,32 +11,14 @@ namespace doorkit {
 
 namespace {
 
-// Lines end at LF with a CR just before it removed; a last line without an end
-// counts. Trailing blanks and NULs (fixed-size buffers written out whole) go.
+// The file's lines, each without its trailing blanks and NULs (fixed-size buffers
+// written out whole, NULs after the last line too).
 std::vector<std::string> Lines(std::string_view bytes) {
   while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(TrimRight(line));
-    start = next;
-  }
+  for (std::string_view line : SplitLines(bytes)) lines.push_back(TrimRight(line));
   return lines;
 }
-
-int32_t Held32(double value) {
-  if (value > 2147483647.0) return 2147483647;
-  if (value < -2147483647.0) return -2147483647;
-  return static_cast<int32_t>(value);
-}
-
-// A number in a drop file, rounded to the nearest whole number.
-int32_t WholeNumber(std::string_view text) { return Held32(std::nearbyint(DecimalNumber(text))); }
 
 std::string LastChar(const std::string& line) {
   return line.empty() ? std::string() : line.substr(line.size() - 1);
@@ -101,7 +84,7 @@ void ReadInfoBbs(const std::vector<std::string>& l, CallerInfo& c) {
 
 void ReadCallinfo(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[0];
-  const int32_t code = WholeNumber(l[1]);
+  const int32_t code = DecimalWhole(l[1]);
   switch (code) {
     case 1: c.baudText = "300 Baud"; break;
     case 2: c.baudText = "1200 Baud"; break;

@@ -2,13 +2,13 @@
 
 namespace doorkit {
 
-void WriteAt(Door& door, int row, int col, int fg, int bg, std::string_view text) {
+void WriteAt(Door& door, int row, int col, Colour fg, Colour bg, std::string_view text) {
   door.GotoXY(row, col);
   door.SetColor(fg, bg);
   door.PrintText(text);
 }
 
-void WriteCentred(Door& door, int row, int fg, int bg, std::string_view text) {
+void WriteCentred(Door& door, int row, Colour fg, Colour bg, std::string_view text) {
   door.GotoXY(row, 1);
   door.SetColor(fg, bg);
   door.PrintText(door.CenterText(text));

@@ -10,9 +10,9 @@
 namespace doorkit {
 
 // GotoXY, SetColor, PrintText.
-void WriteAt(Door& door, int row, int col, int fg, int bg, std::string_view text);
+void WriteAt(Door& door, int row, int col, Colour fg, Colour bg, std::string_view text);
 // The text centred on `row` (CenterText written from column 1).
-void WriteCentred(Door& door, int row, int fg, int bg, std::string_view text);
+void WriteCentred(Door& door, int row, Colour fg, Colour bg, std::string_view text);
 // A GetKey poll that, when nothing came, sleeps until something happens (a key,
 // a watched file, a hang-up) or `maxMillis` at most (-1: the kit's own time).
 std::string PollKey(Door& door, int64_t maxMillis = -1);

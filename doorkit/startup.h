@@ -54,6 +54,10 @@ double DecimalNumber(std::string_view text);
 // (leading blanks skipped), rounded to the nearest integer (halves to even) and
 // held to 16 bits. Text without a leading number gives 0.
 int16_t DecimalValue(std::string_view text);
+// A number held to -2147483647..2147483647 and cut to a whole number.
+int32_t Held32(double value);
+// DecimalNumber rounded to the nearest integer (halves to even), held as Held32.
+int32_t DecimalWhole(std::string_view text);
 // Item 2 split into path and IRQ: only a trailing "/<number>" after a path whose
 // last name is a drop-file layout's is an IRQ, since Linux paths contain "/".
 void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq);

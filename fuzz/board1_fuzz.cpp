@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!target) break;
       rules.ApplyMove(board, r, piece, target, player, [] {});
       for (int k = 1; k <= kCellCount; ++k) {
-        if (board[k] < 0 || board[k] > 3) std::abort();
+        if (board[k] != game::kEmpty && !game::IsPiece(board[k])) std::abort();
       }
       if (rules.SettleMove(board, r, player) == Settled::kGameOver) {
         Rules::DecideWinner(Rules::CountPieces(board), r);

@@ -175,7 +175,7 @@ void Rules::ClearTargets(BoardArray& board) {
 
 void Rules::ApplyMove(BoardArray& board, GameRecord& r, int piece, int target, int player,
                       const std::function<void()>& recordMove) const {
-  if (!IsCell(piece) || !IsCell(target) || player < 1 || player > 3) {
+  if (!IsCell(piece) || !IsCell(target) || !IsPiece(player)) {
     throw std::invalid_argument("a move between cells 1-58 by player 1-3");
   }
   if (board[target] == kFarMark) board[piece] = kEmpty;  // a jump leaves its cell
@@ -183,7 +183,7 @@ void Rules::ApplyMove(BoardArray& board, GameRecord& r, int piece, int target, i
   ClearTargets(board);
   if (recordMove) recordMove();
   for (int16_t e : table_.Of(target).near) {
-    if (e != 0 && board[e] >= 1 && board[e] <= 3) board[e] = static_cast<int16_t>(player);
+    if (e != 0 && IsPiece(board[e])) board[e] = static_cast<int16_t>(player);
   }
   StoreBoard(board, r);
 }
@@ -191,9 +191,9 @@ void Rules::ApplyMove(BoardArray& board, GameRecord& r, int piece, int target, i
 PieceCounts Rules::CountPieces(const BoardArray& board) {
   PieceCounts c;
   for (int k = 1; k <= kCellCount; ++k) {
-    c.c1 += board[k] == 1;
-    c.c2 += board[k] == 2;
-    c.c3 += board[k] == 3;
+    c.c1 += board[k] == kPlayer1;
+    c.c2 += board[k] == kPlayer2;
+    c.c3 += board[k] == kPlayer3;
   }
   return c;
 }
@@ -216,7 +216,7 @@ Settled Rules::SettleMove(BoardArray& board, GameRecord& r, int mover) const {
   if (c.c1 + c.c2 + c.c3 == kCellCount) return Settled::kGameOver;
   const int counts[4] = {0, c.c1, c.c2, c.c3};
   if (IsTwoPlayer(r)) {
-    const int opponent = mover == 1 ? 2 : 1;
+    const int opponent = NextSeat(mover, true);
     if (counts[opponent] == 0) {
       FillEmpty(board, mover);
       StoreBoard(board, r);
@@ -225,9 +225,9 @@ Settled Rules::SettleMove(BoardArray& board, GameRecord& r, int mover) const {
   } else {
     std::string* seats[4] = {nullptr, &r.player1, &r.player2, &r.player3};
     int wiped = 0;
-    for (int p = 1; p <= 3; ++p) {
+    for (int p = kPlayer1; p <= kPlayer3; ++p) {
       if (p == mover || counts[p] != 0) continue;
-      *seats[p] = Seat("ELIMINATED");
+      *seats[p] = Seat(kEliminated);
       ++wiped;
     }
     if (wiped == 2) {
@@ -244,35 +244,23 @@ Settled Rules::AdvanceTurn(BoardArray& board, GameRecord& r) const {
   // In play at most one seat is eliminated, so one repeat suffices; the bound only
   // keeps a damaged record (two such seats) from holding the caller forever.
   for (int pass = 0; pass < 3; ++pass) {
-    const std::string turn = Seat(r.turnName);
-    if (turn == Seat(r.player1)) {
-      r.turnName = Seat(r.player2);
-      if (!HasPossiblePlay(board, 2)) {
-        if (twoPlayer) {
-          FillEmpty(board, 1);
-          StoreBoard(board, r);
-          return Settled::kGameOver;
-        }
-        r.turnName = Seat(r.player3);
+    const int seat = TurnSeat(r);
+    if (seat == 0) return Settled::kPlayOn;
+    int next = NextSeat(seat, twoPlayer);
+    r.turnName = Seat(SeatField(r, next));
+    if (!HasPossiblePlay(board, next)) {
+      // Of two players, the one left without a play loses the rest of the board;
+      // of three, he is passed over. (Seat 3 of a two-player game holds the turn
+      // only in a damaged record; it is passed over too.)
+      if (twoPlayer && seat != kPlayer3) {
+        FillEmpty(board, seat);
+        StoreBoard(board, r);
+        return Settled::kGameOver;
       }
-    } else if (turn == Seat(r.player2)) {
-      const int candidate = twoPlayer ? 1 : 3;
-      r.turnName = Seat(twoPlayer ? r.player1 : r.player3);
-      if (!HasPossiblePlay(board, candidate)) {
-        if (twoPlayer) {
-          FillEmpty(board, 2);
-          StoreBoard(board, r);
-          return Settled::kGameOver;
-        }
-        r.turnName = Seat(r.player1);
-      }
-    } else if (turn == Seat(r.player3)) {
-      r.turnName = Seat(r.player1);
-      if (!HasPossiblePlay(board, 1)) r.turnName = Seat(r.player2);
-    } else {
-      return Settled::kPlayOn;
+      next = NextSeat(next, twoPlayer);
+      r.turnName = Seat(SeatField(r, next));
     }
-    if (Trimmed(r.turnName) != "ELIMINATED") return Settled::kPlayOn;
+    if (Trimmed(r.turnName) != kEliminated) return Settled::kPlayOn;
   }
   return Settled::kPlayOn;
 }
@@ -333,7 +321,7 @@ void PlayMove(const NeighbourTable& table, BoardArray& board, const Move& m, int
                                                          : false);
   const int16_t target = listed ? board[m.to] : kEmpty;
   const bool open = target == kEmpty || target == kNearMark || target == kFarMark;
-  if (player < 1 || player > 3 || !listed || board[m.from] != player || !open) {
+  if (!IsPiece(player) || !listed || board[m.from] != player || !open) {
     throw std::invalid_argument("not a legal move of player " + std::to_string(player) + ": " +
                                 std::to_string(m.from) + " to " + std::to_string(m.to));
   }
@@ -341,7 +329,7 @@ void PlayMove(const NeighbourTable& table, BoardArray& board, const Move& m, int
   if (distance == 2) board[m.from] = kEmpty;
   board[m.to] = static_cast<int16_t>(player);
   for (int16_t e : table.Of(m.to).near) {
-    if (e != 0 && board[e] >= 1 && board[e] <= 3) board[e] = static_cast<int16_t>(player);
+    if (e != 0 && IsPiece(board[e])) board[e] = static_cast<int16_t>(player);
   }
 }
 

@@ -14,7 +14,6 @@
 namespace game {
 
 inline constexpr int kNeighbourRecordSize = 36;
-inline constexpr int16_t kEmpty = 0, kNearMark = 4, kFarMark = 5;
 
 struct NeighbourRecord {
   std::array<int16_t, 6> near{};   // distance 1, then 0 slots

@@ -51,6 +51,10 @@ class ByteReader {
   }
   int16_t I16() { return static_cast<int16_t>(static_cast<uint16_t>(Unsigned(2))); }
   int32_t I32() { return static_cast<int32_t>(Unsigned(4)); }
+  // The same into a record's field, so one layout serves both directions.
+  void Text(std::string& field, size_t width) { field = Text(width); }
+  void I16(int16_t& field) { field = I16(); }
+  void I32(int32_t& field) { field = I32(); }
 
  private:
   std::span<const uint8_t> Take(size_t count) {
@@ -68,6 +72,24 @@ class ByteReader {
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
 };
+
+// A record's layout is one function `layout(codec, record)` naming its fields in
+// file order; it runs with a ByteWriter to encode and a ByteReader to decode, so
+// the two directions cannot drift apart.
+template <size_t N, class Record, class Layout>
+std::array<uint8_t, N> EncodeLayout(const Record& r, Layout layout) {
+  ByteWriter w;
+  layout(w, r);
+  return w.Finish<N>();
+}
+
+template <class Record, class Layout>
+Record DecodeLayout(std::span<const uint8_t> bytes, Layout layout) {
+  ByteReader in(bytes);
+  Record r;
+  layout(in, r);
+  return r;
+}
 
 // Every whole record of a file's content, decoded in order; a record cut off by
 // the end is left out.

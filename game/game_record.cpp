@@ -55,7 +55,7 @@ GameRecord Decode(const GameBytes& bytes) {
   r.player3 = in.Text(kNameWidth);
   for (int16_t& c : r.cells) {
     const int16_t v = in.I16();
-    c = (v >= 0 && v <= 3) ? v : 0;  // a stray value is an empty cell, never a mark
+    c = (v == kEmpty || IsPiece(v)) ? v : kEmpty;  // a stray value is an empty cell, never a mark
   }
   r.turnName = in.Text(kNameWidth);
   r.playerCount = in.I16();
@@ -67,15 +67,37 @@ GameRecord Decode(const GameBytes& bytes) {
   return r;
 }
 
-bool IsOver(const GameRecord& r) { return Trimmed(r.status) == "OVER"; }
-bool IsWaiting(const GameRecord& r) { return Trimmed(r.status) == "WAITING"; }
-bool IsTwoPlayer(const GameRecord& r) { return Trimmed(r.player3) == "NONE"; }
+bool IsOver(const GameRecord& r) { return Trimmed(r.status) == kStatusOver; }
+bool IsWaiting(const GameRecord& r) { return Trimmed(r.status) == kStatusWaiting; }
+bool IsTwoPlayer(const GameRecord& r) { return Trimmed(r.player3) == kNoSeat; }
 
 int SeatOf(const GameRecord& r, std::string_view name) {
-  if (IsSeatField(r.player1, name)) return 1;
-  if (IsSeatField(r.player2, name)) return 2;
-  if (IsSeatField(r.player3, name)) return 3;
+  if (IsSeatField(r.player1, name)) return kPlayer1;
+  if (IsSeatField(r.player2, name)) return kPlayer2;
+  if (IsSeatField(r.player3, name)) return kPlayer3;
   return 0;
+}
+
+std::string& SeatField(GameRecord& r, int seat) {
+  return seat == kPlayer1 ? r.player1 : seat == kPlayer2 ? r.player2 : r.player3;
+}
+
+const std::string& SeatField(const GameRecord& r, int seat) {
+  return SeatField(const_cast<GameRecord&>(r), seat);
+}
+
+int TurnSeat(const GameRecord& r) {
+  const std::string turn = Field(r.turnName, kNameWidth);
+  for (int seat = kPlayer1; seat <= kPlayer3; ++seat) {
+    if (turn == Field(SeatField(r, seat), kNameWidth)) return seat;
+  }
+  return 0;
+}
+
+int NextSeat(int seat, bool twoPlayer) {
+  if (seat == kPlayer1) return kPlayer2;
+  if (seat == kPlayer2 && !twoPlayer) return kPlayer3;
+  return kPlayer1;
 }
 
 std::string StoredName(std::string_view callerName) {
@@ -87,10 +109,12 @@ void StartingPosition(int players, std::array<int16_t, kCellCount>& cells) {
     int cell;
     int16_t player;
   };
-  static constexpr Corner kTwo[] = {{1, 1}, {50, 1}, {58, 1}, {16, 2}, {24, 2}, {54, 2}};
-  static constexpr Corner kThree[] = {{1, 1}, {54, 1}, {24, 2}, {50, 2}, {16, 3}, {58, 3}};
+  static constexpr Corner kTwo[] = {{1, kPlayer1},  {50, kPlayer1}, {58, kPlayer1},
+                                    {16, kPlayer2}, {24, kPlayer2}, {54, kPlayer2}};
+  static constexpr Corner kThree[] = {{1, kPlayer1},  {54, kPlayer1}, {24, kPlayer2},
+                                      {50, kPlayer2}, {16, kPlayer3}, {58, kPlayer3}};
   if (players != 2 && players != 3) throw std::invalid_argument("a game has 2 or 3 players");
-  cells.fill(0);
+  cells.fill(kEmpty);
   for (const Corner& c : players == 2 ? std::span<const Corner>(kTwo) : std::span<const Corner>(kThree)) {
     cells[c.cell - 1] = c.player;
   }
@@ -99,13 +123,13 @@ void StartingPosition(int players, std::array<int16_t, kCellCount>& cells) {
 GameRecord NewGame(std::string_view creator, int players) {
   GameRecord r;
   r.player1 = Field(StoredName(creator), kNameWidth);
-  r.player2 = Field("OPEN", kNameWidth);
-  r.player3 = Field(players == 3 ? "OPEN" : "NONE", kNameWidth);
+  r.player2 = Field(kOpenSeat, kNameWidth);
+  r.player3 = Field(players == 3 ? kOpenSeat : kNoSeat, kNameWidth);
   StartingPosition(players, r.cells);
   r.turnName = Field("", kNameWidth);
   r.playerCount = static_cast<int16_t>(players);
-  r.status = Field("WAITING", kStatusWidth);
-  r.lastMove = Field("NONE", kLastMoveWidth);
+  r.status = Field(kStatusWaiting, kStatusWidth);
+  r.lastMove = Field(kNoMoveYet, kLastMoveWidth);
   return r;
 }
 

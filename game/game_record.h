@@ -18,6 +18,22 @@ inline constexpr int kCellCount = 58;
 inline constexpr int kMaxWaitingGames = 15;
 inline constexpr int kMaxGamesPerPerson = 15;
 
+// What a cell holds: empty, the piece of player 1-3 (the seat's number), or, on
+// the board of a move being chosen only, the mark of a cell the piece can reach
+// by cloning (near) or jumping (far). Files hold no marks.
+inline constexpr int16_t kEmpty = 0;
+inline constexpr int16_t kPlayer1 = 1, kPlayer2 = 2, kPlayer3 = 3;
+inline constexpr int16_t kNearMark = 4, kFarMark = 5;
+constexpr bool IsPiece(int value) { return value >= kPlayer1 && value <= kPlayer3; }
+
+// The words the fields of a game hold besides names and dates.
+inline constexpr std::string_view kOpenSeat = "OPEN";          // a seat nobody has taken
+inline constexpr std::string_view kNoSeat = "NONE";            // player3 of a two-player game
+inline constexpr std::string_view kEliminated = "ELIMINATED";  // a seat with no pieces left
+inline constexpr std::string_view kNoMoveYet = "NONE";         // lastMove before the first move
+inline constexpr std::string_view kStatusWaiting = "WAITING";  // status until every seat is taken
+inline constexpr std::string_view kStatusOver = "OVER";        // status of a finished game
+
 // Text fields hold exactly their width (blank-padded) once encoded; in memory they
 // hold the padded form too, so comparisons of whole fields are exact.
 struct GameRecord {
@@ -27,7 +43,7 @@ struct GameRecord {
   std::array<int16_t, kCellCount> cells{};  // cell k at index k-1
   std::string turnName;  // 20
   int16_t playerCount = 0;
-  std::string status;    // 10: "WAITING", mm-dd-yyyy, "OVER"
+  std::string status;    // 10: kStatusWaiting, mm-dd-yyyy, kStatusOver
   std::string lastMove;  // 50
   int16_t forfeits1 = 0;
   int16_t forfeits2 = 0;
@@ -47,10 +63,19 @@ GameRecord Decode(const GameBytes& bytes);
 // State tests on the trimmed status.
 bool IsOver(const GameRecord& r);
 bool IsWaiting(const GameRecord& r);
-bool IsTwoPlayer(const GameRecord& r);  // player3 reads "NONE"
+bool IsTwoPlayer(const GameRecord& r);  // player3 reads kNoSeat
 // The first seat (1-3) whose trimmed field equals `name` (already in stored,
 // cut form), 0 when none.
 int SeatOf(const GameRecord& r, std::string_view name);
+// The field of seat 1-3.
+std::string& SeatField(GameRecord& r, int seat);
+const std::string& SeatField(const GameRecord& r, int seat);
+// The first seat (1-3) whose whole field (blank-padded) equals the turn's, 0
+// when none does.
+int TurnSeat(const GameRecord& r);
+// The seat whose turn follows seat 1-3's: 1, 2, 3 and round again, seat 3 left
+// out of a two-player game.
+int NextSeat(int seat, bool twoPlayer);
 // A caller's name in the form the seats hold it: cut to 20, trailing blanks gone.
 std::string StoredName(std::string_view callerName);
 
@@ -58,7 +83,7 @@ std::string StoredName(std::string_view callerName);
 GameRecord NewGame(std::string_view creator, int players);
 // The starting position of a game of 2 or 3 players (every other cell empty).
 void StartingPosition(int players, std::array<int16_t, kCellCount>& cells);
-// How many records read "WAITING".
+// How many records read kStatusWaiting.
 int WaitingCount(const std::vector<GameRecord>& records);
 
 // The game file of one program directory. Each call is one locked sequence.
@@ -71,7 +96,7 @@ class GameFile {
   std::vector<GameRecord> ReadAll() const;
   std::optional<GameRecord> Read(int64_t n) const;
   int64_t Count() const;
-  // Into the first "OVER" record or appended; returns the new game number.
+  // Into the first kStatusOver record or appended; returns the new game number.
   int64_t Create(const GameRecord& r) const;
   // The same, when `allowed` accepts the records read under the same lock (the
   // limit on waiting games); empty when refused.

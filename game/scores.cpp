@@ -26,36 +26,32 @@ void RemoveIfPresent(const std::string& path) {
   if (!path.empty()) std::remove(path.c_str());
 }
 
+constexpr auto kScoreLayout = [](auto& codec, auto& r) {
+  codec.Text(r.name, kNameWidth);
+  codec.I16(r.wins);
+};
+
+constexpr auto kFameLayout = [](auto& codec, auto& r) {
+  codec.Text(r.name, kNameWidth);
+  codec.Text(r.date, kDateWidth);
+};
+
 }  // namespace
 
 std::array<uint8_t, kScoreRecordSize> EncodeScore(const ScoreRecord& r) {
-  ByteWriter w;
-  w.Text(r.name, kNameWidth);
-  w.I16(r.wins);
-  return w.Finish<kScoreRecordSize>();
+  return EncodeLayout<kScoreRecordSize>(r, kScoreLayout);
 }
 
 ScoreRecord DecodeScore(std::span<const uint8_t, kScoreRecordSize> bytes) {
-  ByteReader in(bytes);
-  ScoreRecord r;
-  r.name = in.Text(kNameWidth);
-  r.wins = in.I16();
-  return r;
+  return DecodeLayout<ScoreRecord>(bytes, kScoreLayout);
 }
 
 std::array<uint8_t, kFameRecordSize> EncodeFame(const FameRecord& r) {
-  ByteWriter w;
-  w.Text(r.name, kNameWidth);
-  w.Text(r.date, kDateWidth);
-  return w.Finish<kFameRecordSize>();
+  return EncodeLayout<kFameRecordSize>(r, kFameLayout);
 }
 
 FameRecord DecodeFame(std::span<const uint8_t, kFameRecordSize> bytes) {
-  ByteReader in(bytes);
-  FameRecord r;
-  r.name = in.Text(kNameWidth);
-  r.date = in.Text(kDateWidth);
-  return r;
+  return DecodeLayout<FameRecord>(bytes, kFameLayout);
 }
 
 ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,

@@ -25,6 +25,14 @@ int32_t NearestSecond(const doorkit::LocalTime& t) {
   return std::clamp<int32_t>(s, 0, kLastSecondOfDay);
 }
 
+constexpr auto kWhoLayout = [](auto& codec, auto& r) {
+  codec.Text(r.node, kWhoNodeWidth);
+  codec.Text(r.name, kWhoNameWidth);
+  codec.Text(r.location, kWhoLocationWidth);
+  codec.Text(r.date, kDateWidth);
+  codec.I32(r.time);
+};
+
 std::vector<WhoRecord> ReadWho(const LockedFile& f) {
   return ReadRecords<kWhoRecordSize>(f, [](const auto& b) { return DecodeWho(b); });
 }
@@ -32,24 +40,11 @@ std::vector<WhoRecord> ReadWho(const LockedFile& f) {
 }  // namespace
 
 std::array<uint8_t, kWhoRecordSize> EncodeWho(const WhoRecord& r) {
-  ByteWriter w;
-  w.Text(r.node, kWhoNodeWidth);
-  w.Text(r.name, kWhoNameWidth);
-  w.Text(r.location, kWhoLocationWidth);
-  w.Text(r.date, kDateWidth);
-  w.I32(r.time);
-  return w.Finish<kWhoRecordSize>();
+  return EncodeLayout<kWhoRecordSize>(r, kWhoLayout);
 }
 
 WhoRecord DecodeWho(std::span<const uint8_t, kWhoRecordSize> bytes) {
-  ByteReader in(bytes);
-  WhoRecord r;
-  r.node = in.Text(kWhoNodeWidth);
-  r.name = in.Text(kWhoNameWidth);
-  r.location = in.Text(kWhoLocationWidth);
-  r.date = in.Text(kDateWidth);
-  r.time = in.I32();
-  return r;
+  return DecodeLayout<WhoRecord>(bytes, kWhoLayout);
 }
 
 bool ShownInList(const WhoRecord& r, const doorkit::LocalTime& now) {

@@ -16,8 +16,9 @@ std::string GameNumberText(int64_t n) { return doorkit::SignedNumText(static_cas
 
 // The refusal of C and J for a caller already in his number of games.
 void TooManyGames(doorkit::Door& d) {
-  WriteCentred(d, 15, 14, 0, "Sorry, you are already involved in the maximum number of games.");
-  WriteCentred(d, 17, 13, 0, kPressAnyKey);
+  WriteCentred(d, 15, Colour::kYellow, Colour::kBlack,
+               "Sorry, you are already involved in the maximum number of games.");
+  WriteCentred(d, 17, Colour::kBrightMagenta, Colour::kBlack, kPressAnyKey);
   d.WaitKey();
 }
 
@@ -32,11 +33,11 @@ std::string NextKey(doorkit::Door& d) {
 
 // A join message on rows 20-21, a key, and the rows cleared again.
 void JoinNotice(doorkit::Door& d, const std::string& text) {
-  WriteCentred(d, 20, 15, 0, text);
-  WriteCentred(d, 21, 13, 0, kPressAnyKey);
+  WriteCentred(d, 20, Colour::kBrightWhite, Colour::kBlack, text);
+  WriteCentred(d, 21, Colour::kBrightMagenta, Colour::kBlack, kPressAnyKey);
   d.WaitKey();
-  WriteAt(d, 20, 1, 7, 0, Spaces(68));
-  WriteAt(d, 21, 1, 7, 0, Spaces(70));
+  WriteAt(d, 20, 1, Colour::kWhite, Colour::kBlack, Spaces(68));
+  WriteAt(d, 21, 1, Colour::kWhite, Colour::kBlack, Spaces(70));
 }
 
 enum class JoinResult { kNotValid, kAlreadyIn, kJoined, kStarted };
@@ -53,12 +54,13 @@ JoinResult TakeSeat(Session& s, int64_t number, const std::string& today) {
       return false;
     }
     const std::string seat = game::Field(s.storedName, 20);
-    if (game::Trimmed(r.player2) == "OPEN") {
+    if (game::Trimmed(r.player2) == game::kOpenSeat) {
       r.player2 = seat;
-    } else if (game::Trimmed(r.player3) == "OPEN") {
+    } else if (game::Trimmed(r.player3) == game::kOpenSeat) {
       r.player3 = seat;
     }
-    bool full = game::Trimmed(r.player2) != "OPEN" && game::Trimmed(r.player3) != "OPEN";
+    bool full =
+        game::Trimmed(r.player2) != game::kOpenSeat && game::Trimmed(r.player3) != game::kOpenSeat;
     if (full) {
       r.status = game::Field(today, 10);
       r.playerCount = 0;
@@ -73,7 +75,8 @@ JoinResult TakeSeat(Session& s, int64_t number, const std::string& today) {
 // Lists the waiting games from row 3; returns the number of records.
 int64_t ListWaitingGames(Session& s) {
   doorkit::Door& d = s.door;
-  WriteAt(d, 2, 1, 15, 4, "  NO.  Player 1          Player 2          Player 3     ");
+  WriteAt(d, 2, 1, Colour::kBrightWhite, Colour::kRed,
+          "  NO.  Player 1          Player 2          Player 3     ");
   std::vector<game::GameRecord> records = s.games.ReadAll();
   int row = 3;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -81,11 +84,11 @@ int64_t ListWaitingGames(Session& s) {
     if (!game::IsWaiting(r)) continue;
     // Rows below 17 belong to the prompt; more games than fit stay joinable.
     if (row > 17) break;
-    const int fg = (row - 3) % 2 == 0 ? 12 : 3;
-    WriteAt(d, row, 2, fg, 0, GameNumberText(static_cast<int64_t>(i + 1)));
-    WriteAt(d, row, 8, fg, 0, game::Trimmed(r.player1));
-    WriteAt(d, row, 26, fg, 0, game::Trimmed(r.player2));
-    if (!game::IsTwoPlayer(r)) WriteAt(d, row, 44, fg, 0, game::Trimmed(r.player3));
+    const Colour fg = (row - 3) % 2 == 0 ? Colour::kLightRed : Colour::kCyan;
+    WriteAt(d, row, 2, fg, Colour::kBlack, GameNumberText(static_cast<int64_t>(i + 1)));
+    WriteAt(d, row, 8, fg, Colour::kBlack, game::Trimmed(r.player1));
+    WriteAt(d, row, 26, fg, Colour::kBlack, game::Trimmed(r.player2));
+    if (!game::IsTwoPlayer(r)) WriteAt(d, row, 44, fg, Colour::kBlack, game::Trimmed(r.player3));
     ++row;
   }
   return static_cast<int64_t>(records.size());
@@ -97,9 +100,11 @@ MenuEntry CreateGame(Session& s) {
   doorkit::Door& d = s.door;
   d.ClearScreen();
   if (s.stats.waitingCount >= game::kMaxWaitingGames) {
-    WriteCentred(d, 13, 14, 0, "There Can Be Only 15 In-Active Games At One Time");
-    WriteCentred(d, 14, 11, 0, "Please Join An Existing Game Needing Players");
-    WriteCentred(d, 16, 13, 0, kPressAnyKey);
+    WriteCentred(d, 13, Colour::kYellow, Colour::kBlack,
+                 "There Can Be Only 15 In-Active Games At One Time");
+    WriteCentred(d, 14, Colour::kBrightCyan, Colour::kBlack,
+                 "Please Join An Existing Game Needing Players");
+    WriteCentred(d, 16, Colour::kBrightMagenta, Colour::kBlack, kPressAnyKey);
     d.WaitKey();
     return MenuEntry::kMenuScreen;
   }
@@ -107,7 +112,8 @@ MenuEntry CreateGame(Session& s) {
     TooManyGames(d);
     return MenuEntry::kMenuScreen;
   }
-  WriteCentred(d, 5, 15, 0, "Do you want to create a 2, or 3 player game?  Press ENTER to Abort");
+  WriteCentred(d, 5, Colour::kBrightWhite, Colour::kBlack,
+               "Do you want to create a 2, or 3 player game?  Press ENTER to Abort");
   int players = 0;
   while (players == 0) {
     std::string key = NextKey(d);
@@ -116,8 +122,9 @@ MenuEntry CreateGame(Session& s) {
     if (key[0] == '3') players = 3;
   }
   const int64_t number = s.games.Create(game::NewGame(s.storedName, players));
-  WriteCentred(d, 7, 11, 0, "Game Number " + GameNumberText(number) + " created.");
-  WriteCentred(d, 9, 13, 0, kPressAnyKey);
+  WriteCentred(d, 7, Colour::kBrightCyan, Colour::kBlack,
+               "Game Number " + GameNumberText(number) + " created.");
+  WriteCentred(d, 9, Colour::kBrightMagenta, Colour::kBlack, kPressAnyKey);
   d.WaitKey();
   return MenuEntry::kStatistics;
 }
@@ -131,9 +138,10 @@ MenuEntry JoinGame(Session& s) {
       return MenuEntry::kMenuScreen;
     }
     if (!s.games.Exists()) {
-      WriteCentred(d, 15, 14, 0, "Sorry, there are no games waiting for players now.");
-      WriteCentred(d, 16, 11, 0, "You might consider starting a few");
-      WriteCentred(d, 18, 13, 0, kPressAnyKey);
+      WriteCentred(d, 15, Colour::kYellow, Colour::kBlack,
+                   "Sorry, there are no games waiting for players now.");
+      WriteCentred(d, 16, Colour::kBrightCyan, Colour::kBlack, "You might consider starting a few");
+      WriteCentred(d, 18, Colour::kBrightMagenta, Colour::kBlack, kPressAnyKey);
       d.WaitKey();
       return MenuEntry::kMenuScreen;
     }
@@ -142,9 +150,9 @@ MenuEntry JoinGame(Session& s) {
     while (!joined) {
       std::string typed;
       d.GotoXY(18, 1);
-      d.SetColor(14, 0);
-      d.InputLine("Which Game Number Would You Like To Join?  Press ENTER to Abort > ",
-                  typed, 14, 4, 3);
+      d.SetColor(Colour::kYellow, Colour::kBlack);
+      d.InputLine("Which Game Number Would You Like To Join?  Press ENTER to Abort > ", typed,
+                  Colour::kYellow, Colour::kRed, 3);
       if (typed.empty()) return MenuEntry::kStatistics;
       const int64_t number = ReadNumber(typed);
       if (number < 1 || number > records) continue;
@@ -175,16 +183,17 @@ MenuEntry ChooseGame(Session& s) {
   for (;;) {
     std::string typed;
     d.GotoXY(23, 16);
-    d.SetColor(11, 0);
-    d.InputLine("Enter which game?  Press ENTER to Abort > ", typed, 14, 4, 3);
+    d.SetColor(Colour::kBrightCyan, Colour::kBlack);
+    d.InputLine("Enter which game?  Press ENTER to Abort > ", typed, Colour::kYellow, Colour::kRed,
+                3);
     if (typed.empty()) return MenuEntry::kMenuScreen;
     const int64_t number = ReadNumber(typed);
     if (number < 1) continue;
     std::optional<game::GameRecord> record = s.games.Read(number);
     if (!record) continue;
     if (game::SeatOf(*record, s.storedName) == 0 || game::IsOver(*record)) {
-      WriteAt(d, 23, 16, 14, 0, Spaces(52));
-      WriteAt(d, 23, 16, 14, 0,
+      WriteAt(d, 23, 16, Colour::kYellow, Colour::kBlack, Spaces(52));
+      WriteAt(d, 23, 16, Colour::kYellow, Colour::kBlack,
               "Sorry, you are not playing in game " + GameNumberText(number) + ".");
       d.DelayTicks(36);
       return MenuEntry::kPrompt;

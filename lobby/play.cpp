@@ -31,7 +31,7 @@ enum class TurnEnd { kPrompt, kGameOver };
 
 void ClearPromptRow(doorkit::Door& d) { screens::ClearMessageLine(d); }
 
-void Say(doorkit::Door& d, int fg, std::string_view text) {
+void Say(doorkit::Door& d, Colour fg, std::string_view text) {
   screens::SayOnMessageLine(d, fg, text);
 }
 
@@ -39,7 +39,7 @@ void Say(doorkit::Door& d, int fg, std::string_view text) {
 void WriteGamePrompt(doorkit::Door& d, GameView& g) {
   doorkit::Redraw redraw(d);
   ClearPromptRow(d);
-  Say(d, 14, kCommandPrompt);
+  Say(d, Colour::kYellow, kCommandPrompt);
   g.lastReread = 1;
 }
 
@@ -55,7 +55,7 @@ void DrawKeptFrame(doorkit::Door& d, const GameView& g) {
 void GameChanged(Session& s, GameView& g) {
   doorkit::Door& d = s.door;
   ClearPromptRow(d);
-  Say(d, 14, "This game changed on another node; your move was not made. PRESS ENTER");
+  Say(d, Colour::kYellow, "This game changed on another node; your move was not made. PRESS ENTER");
   d.WaitKey();
   if (std::optional<game::GameRecord> fresh = s.games.Read(g.number)) g.record = *fresh;
   game::Rules::LoadBoard(g.record, g.board);
@@ -70,7 +70,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   const std::string result =
       game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
   g.record.lastMove = game::Field("GAME OVER. WINNER IS " + result, 50);
-  g.record.status = game::Field("OVER", 10);
+  g.record.status = game::Field(game::kStatusOver, 10);
   // The game is closed first, so a finish that lost the race counts no win.
   if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
     GameChanged(s, g);
@@ -87,7 +87,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
     screens::WriteWinsScreens(s.scorePaths, fameWins, s.pause);
   }
   ClearPromptRow(d);
-  Say(d, 14, "GAME OVER. WINNER IS " + result + "     PRESS ENTER");
+  Say(d, Colour::kYellow, "GAME OVER. WINNER IS " + result + "     PRESS ENTER");
   d.WaitKey();
   return TurnEnd::kGameOver;
 }
@@ -137,10 +137,10 @@ void ShowNodeMessage(Session& s) {
   if (!message) return;
   doorkit::Door& d = s.door;
   ClearPromptRow(d);
-  Say(d, 14, *message);
+  Say(d, Colour::kYellow, *message);
   d.WaitKey();
   ClearPromptRow(d);
-  Say(d, 14, kCommandPrompt);
+  Say(d, Colour::kYellow, kCommandPrompt);
 }
 
 // Every 10 seconds, and whenever another node writes the game file: the other
@@ -154,7 +154,7 @@ TurnEnd Reread(Session& s, GameView& g) {
     game::Rules::LoadBoard(g.record, g.board);
     DrawFull(d, g);
     ClearPromptRow(d);
-    Say(d, 11, "GAME OVER.   Thanks for playing.   PRESS ENTER     ");
+    Say(d, Colour::kBrightCyan, "GAME OVER.   Thanks for playing.   PRESS ENTER     ");
     d.WaitKey();
     return TurnEnd::kGameOver;
   }
@@ -164,7 +164,7 @@ TurnEnd Reread(Session& s, GameView& g) {
     game::Rules::LoadBoard(g.record, g.board);
     DrawKeptFrame(d, g);
     ClearPromptRow(d);
-    Say(d, 14, kCommandPrompt);
+    Say(d, Colour::kYellow, kCommandPrompt);
     g.rememberedTurn = turn;
   }
   g.lastReread = now;

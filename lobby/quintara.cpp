@@ -27,8 +27,8 @@ std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 void WriteMenuPrompt(Session& s) {
   doorkit::Redraw redraw(s.door);
-  WriteAt(s.door, 23, 1, 14, 0, Spaces(76));
-  WriteAt(s.door, 23, 16, 14, 0, kCommandPrompt);
+  WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, Spaces(76));
+  WriteAt(s.door, 23, 16, Colour::kYellow, Colour::kBlack, kCommandPrompt);
 }
 
 void DrawMenuScreen(Session& s) {
@@ -45,8 +45,8 @@ void ShowNodeMessage(Session& s) {
   if (!doorkit::FEXIST(s.nodeMessagePath)) return;
   std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
   if (!message) return;
-  WriteAt(s.door, 23, 1, 14, 0, Spaces(76));
-  WriteAt(s.door, 23, 1, 14, 0, *message);
+  WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, Spaces(76));
+  WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, *message);
   s.door.WaitKey();
   WriteMenuPrompt(s);
 }
@@ -60,10 +60,10 @@ void RereadYourTurn(Session& s) {
   if (list != s.stats.yourTurnList) {
     doorkit::Redraw redraw(s.door);
     s.stats.yourTurnList = list;
-    WriteAt(s.door, 16, 20, 14, 0, Spaces(55));
-    WriteAt(s.door, 16, 18, 14, 0, list);
-    WriteAt(s.door, 23, 16, 14, 0, Spaces(52));
-    WriteAt(s.door, 23, 16, 14, 0, kCommandPrompt);
+    WriteAt(s.door, 16, 20, Colour::kYellow, Colour::kBlack, Spaces(55));
+    WriteAt(s.door, 16, 18, Colour::kYellow, Colour::kBlack, list);
+    WriteAt(s.door, 23, 16, Colour::kYellow, Colour::kBlack, Spaces(52));
+    WriteAt(s.door, 23, 16, Colour::kYellow, Colour::kBlack, kCommandPrompt);
   }
   s.menuLastReread = now;
 }
@@ -80,14 +80,14 @@ MenuEntry ViewScores(Session& s) {
   // The score screens are written at the first win: until then the caller is
   // told so, rather than seeing the menu flash back.
   if (!Exists(s.scorePaths.oneAns) && !Exists(s.scorePaths.twoAns)) {
-    WriteCentred(d, 11, 14, 0, "No game has been won yet.");
-    WriteCentred(d, 22, 11, 0, "Press Enter");
+    WriteCentred(d, 11, Colour::kYellow, Colour::kBlack, "No game has been won yet.");
+    WriteCentred(d, 22, Colour::kBrightCyan, Colour::kBlack, "Press Enter");
     d.WaitKey();
   }
   for (const std::string* path : {&s.scorePaths.twoAns, &s.zeldrikScreenPath}) {
     if (!Exists(*path)) continue;
     TypeFile(d, *path);
-    WriteCentred(d, 22, 11, 0, "Press Enter");
+    WriteCentred(d, 22, Colour::kBrightCyan, Colour::kBlack, "Press Enter");
     d.WaitKey();
   }
   return MenuEntry::kStatistics;
@@ -109,7 +109,7 @@ MenuEntry Instructions(Session& s) {
   }
   if (Exists(s.zeldrikScreenPath)) {
     TypeFile(d, s.zeldrikScreenPath);
-    WriteCentred(d, 22, 11, 0, "Press Enter");
+    WriteCentred(d, 22, Colour::kBrightCyan, Colour::kBlack, "Press Enter");
     d.WaitKey();
   }
   d.ClearScreen();
@@ -122,13 +122,13 @@ MenuEntry PlayZeldrik(Session& s) {
   doorkit::Door& d = s.door;
   d.ClearScreen();
   d.ClearScreen();
-  WriteCentred(d, 15, 11, 0, "STAND BY.....Waking Up Zeldrik");
+  WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Waking Up Zeldrik");
   const char* problem =
       doorkit::ExecInPlace(d, s.programDir, "pcquin", s.argv) == doorkit::ExecFailure::kMissing
           ? "Zeldrik is not installed on this BBS."
           : "Zeldrik could not be started.";
-  WriteAt(d, 23, 1, 12, 0, Spaces(76));
-  WriteCentred(d, 23, 12, 0, problem);
+  WriteAt(d, 23, 1, Colour::kLightRed, Colour::kBlack, Spaces(76));
+  WriteCentred(d, 23, Colour::kLightRed, Colour::kBlack, problem);
   // About two seconds, or less when the caller presses a key.
   for (int i = 0; i < 36 && !d.KeyWaiting(); ++i) d.DelayTicks(1);
   d.FlushInput();
@@ -170,8 +170,8 @@ MenuEntry CommandLoop(Session& s) {
 [[noreturn]] void BoardDataUnusable(Session& s) {
   doorkit::Door& d = s.door;
   d.ClearScreen();
-  WriteCentred(d, 12, 12, 0, kBoardDataMessage);
-  WriteCentred(d, 14, 13, 0, "Press any key to continue");
+  WriteCentred(d, 12, Colour::kLightRed, Colour::kBlack, kBoardDataMessage);
+  WriteCentred(d, 14, Colour::kBrightMagenta, Colour::kBlack, "Press any key to continue");
   d.WaitKey();
   d.ClearScreen();
   d.ExitDoor();

@@ -24,6 +24,7 @@ using doorkit::ReadNumber;
 using doorkit::WriteAt;
 using doorkit::WriteCentred;
 using screens::TypeFile;
+using doorkit::Colour;
 
 // Where a command hands control back to the main menu.
 enum class MenuEntry {

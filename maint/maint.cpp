@@ -87,32 +87,22 @@ std::string DateText(const Date& d) {
 
 void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) {
   r.lastMove = game::Field(game::Trimmed(r.turnName) + " forfeited last turn.", 50);
-  const bool twoPlayer = game::Trimmed(r.player3) == "NONE";
-  // At most one seat reads "ELIMINATED" while a game is in play, so the pass over
+  const bool twoPlayer = game::IsTwoPlayer(r);
+  // At most one seat reads kEliminated while a game is in play, so the pass over
   // it repeats once; the bound keeps a damaged record from looping.
   for (int pass = 0; pass < 3; ++pass) {
-    const std::string turn = Pad(r.turnName);
-    int16_t* count = nullptr;
-    std::string next;
-    if (turn == Pad(r.player1)) {
-      count = &r.forfeits1;
-      next = r.player2;
-    } else if (turn == Pad(r.player2)) {
-      count = &r.forfeits2;
-      next = twoPlayer ? r.player1 : r.player3;
-    } else if (turn == Pad(r.player3)) {
-      count = &r.forfeits3;
-      next = r.player1;
-    } else {
-      break;  // nobody's seat: the turn stays
-    }
-    if (*count < INT16_MAX) ++*count;
-    if (*count > forfeitLimit) {
-      r.status = game::Field("OVER", 10);
+    const int seat = game::TurnSeat(r);
+    if (seat == 0) break;  // nobody's seat: the turn stays
+    int16_t& count = seat == game::kPlayer1   ? r.forfeits1
+                     : seat == game::kPlayer2 ? r.forfeits2
+                                              : r.forfeits3;
+    if (count < INT16_MAX) ++count;
+    if (count > forfeitLimit) {
+      r.status = game::Field(game::kStatusOver, 10);
       return;
     }
-    r.turnName = Pad(next);
-    if (game::Trimmed(r.turnName) != "ELIMINATED") break;
+    r.turnName = Pad(game::SeatField(r, game::NextSeat(seat, twoPlayer)));
+    if (game::Trimmed(r.turnName) != game::kEliminated) break;
   }
   r.status = game::Field(today, 10);
 }

@@ -19,6 +19,7 @@ namespace opponent {
 
 namespace {
 
+using doorkit::Colour;
 using doorkit::WriteAt;
 using doorkit::WriteCentred;
 using screens::ClearMessageLine;
@@ -97,12 +98,12 @@ void DrawBoard(Pcquin& p, bool keepFrame) {
 
 void WritePrompt(Pcquin& p) {
   ClearMessageLine(p.door);
-  SayOnMessageLine(p.door, 14, kCommandPrompt);
+  SayOnMessageLine(p.door, Colour::kYellow, kCommandPrompt);
 }
 
 void ShowMessage(Pcquin& p, const std::string& message) {
   ClearMessageLine(p.door);
-  SayOnMessageLine(p.door, 14, message);
+  SayOnMessageLine(p.door, Colour::kYellow, message);
   p.door.WaitKey();
   WritePrompt(p);
 }
@@ -126,7 +127,7 @@ void SetLastMove(Pcquin& p, const game::Move& m) {
 // The "no possible plays" end: every empty cell to `winner`, then a key.
 void NoPossiblePlays(Pcquin& p, const char* text, int winner) {
   ClearMessageLine(p.door);
-  SayOnMessageLine(p.door, 15, text);
+  SayOnMessageLine(p.door, Colour::kBrightWhite, text);
   GiveEmptyCells(p.board, winner);
   p.door.WaitKey();
 }
@@ -156,9 +157,9 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
 
 [[noreturn]] void BoardDataUnusable(doorkit::Door& d) {
   d.ClearScreen();
-  WriteCentred(d, 12, 12, 0,
+  WriteCentred(d, 12, Colour::kLightRed, Colour::kBlack,
                "The game's board data (board1.dat) is missing or damaged. Please tell the sysop.");
-  WriteCentred(d, 14, 13, 0, "Press any key to continue");
+  WriteCentred(d, 14, Colour::kBrightMagenta, Colour::kBlack, "Press any key to continue");
   d.WaitKey();
   d.ClearScreen();
   d.ExitDoor();
@@ -220,7 +221,7 @@ void ShowGreeting(doorkit::Door& d) {
     d.GotoXY(row, 1);
     d.PrintText(text);
   }
-  WriteCentred(d, 22, 14, 0, "So, shall we play?  Y/n ");
+  WriteCentred(d, 22, Colour::kYellow, Colour::kBlack, "So, shall we play?  Y/n ");
   d.FlushInput();
 }
 
@@ -268,7 +269,7 @@ TurnResult ZeldrikTurn(Pcquin& p) {
   }
   ++p.zeldrikTurns;
   ClearMessageLine(d);
-  SayOnMessageLine(d, 15,
+  SayOnMessageLine(d, Colour::kBrightWhite,
                    "       \x1b[1;31m*\x1b[1;37m*\x1b[1;31m*\x1b[1;37m*\x1b[1;31m*\x1b[1;37m*"
                    "\x1b[1;31m*   \x1b[1;37mSTAND BY...Zeldrik Calculating Move!  \x1b[1;31m*"
                    "\x1b[1;37m*\x1b[1;31m*\x1b[1;37m*\x1b[1;31m*\x1b[1;37m*\x1b[1;31m*          ");
@@ -346,7 +347,7 @@ void EndZeldrikGame(Pcquin& p) {
   UpdateZeldrikRecord(p.recordPaths, zeldrik, caller, p.callerName, d.TheClock(), p.pause);
   WriteRecordScreen(p.recordPaths, p.pause);
   ClearMessageLine(d);
-  SayOnMessageLine(d, 14,
+  SayOnMessageLine(d, Colour::kYellow,
                    std::string("GAME OVER.  ") + result + "  \x1b[1;33m  Press <ENTER>");
   d.WaitKey();
   ReturnToLobby(p);
@@ -357,17 +358,17 @@ void ReturnToLobby(Pcquin& p) {
   d.ClearScreen();
   if (doorkit::FEXIST(p.recordPaths.screenFile)) {
     screens::TypeFile(d, p.recordPaths.screenFile);
-    WriteCentred(d, 22, 11, 0, "Press Enter");
+    WriteCentred(d, 22, Colour::kBrightCyan, Colour::kBlack, "Press Enter");
     d.WaitKey();
   }
   d.ClearScreen();
-  WriteCentred(d, 15, 11, 0, "STAND BY.....Reloading Quintara");
+  WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Reloading Quintara");
   game::WriteReturnFlag(p.returnFlagPath, p.pause);
   const doorkit::ExecFailure failure = doorkit::ExecInPlace(d, p.programDir, "quintara", p.argv);
   // No QUINTARA to return to: the flag must not greet the next caller, and this
   // one goes back to the BBS instead of waiting before a dead screen.
   game::TakeReturnFlag(p.returnFlagPath, p.pause);
-  WriteCentred(d, 17, 12, 0,
+  WriteCentred(d, 17, Colour::kLightRed, Colour::kBlack,
                failure == doorkit::ExecFailure::kMissing
                    ? "Quintara is not installed on this BBS. Please tell the sysop."
                    : "Quintara could not be started. Please tell the sysop.");

@@ -11,8 +11,8 @@
 
 namespace opponent {
 
-inline constexpr int kZeldrik = 1;  // player 1 of the board screen
-inline constexpr int kCaller = 2;
+inline constexpr int kZeldrik = game::kPlayer1;  // player 1 of the board screen
+inline constexpr int kCaller = game::kPlayer2;
 // Entry 0 of Zeldrik's board: never empty and never a piece, so a 0 entry of a
 // neighbour list is neither.
 inline constexpr int16_t kNoCell = 9;

@@ -9,7 +9,8 @@ namespace orbinet {
 
 namespace {
 
-constexpr int kBlack = 0, kCyan = 3, kRed = 4, kWhite = 7, kLightCyan = 11, kYellow = 14;
+using doorkit::Colour;
+using enum doorkit::Colour;
 
 constexpr int kBoxCol = 5;
 constexpr int kBoxInner = 67;
@@ -21,7 +22,7 @@ const std::string kPictureName = "orbn.gph";
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char FirstUpper(const std::string& s) { return s.empty() ? '\0' : Upper(s[0]); }
 
-void At(doorkit::Door& door, int row, int col, int fg, int bg, std::string_view text) {
+void At(doorkit::Door& door, int row, int col, Colour fg, Colour bg, std::string_view text) {
   door.GotoXY(row, col);
   door.SetColor(fg, bg);
   door.PrintText(text);
@@ -266,19 +267,19 @@ void ClosingScreen(doorkit::Door& door, const std::string& name,
                    const std::optional<std::string>& error) {
   door.SetColor(kWhite, kBlack);
   door.ClearScreen();
-  door.SetColor(kLightCyan, kBlack);
+  door.SetColor(kBrightCyan, kBlack);
   if (!error) {
-    At(door, 5, 1, kLightCyan, kBlack, "                       Your application saved as " + name);
+    At(door, 5, 1, kBrightCyan, kBlack, "                       Your application saved as " + name);
   } else {
-    At(door, 5, 1, kLightCyan, kBlack,
+    At(door, 5, 1, kBrightCyan, kBlack,
        "                       Your application could NOT be saved as " + name);
-    At(door, 6, 1, kLightCyan, kBlack, "                       (" + *error + ")");
+    At(door, 6, 1, kBrightCyan, kBlack, "                       (" + *error + ")");
   }
-  At(door, 7, 1, kLightCyan, kBlack, "                        Please send this via Fidonet to:");
-  At(door, 8, 1, kLightCyan, kBlack, CoordinatorLines()[0]);
-  At(door, 9, 1, kLightCyan, kBlack, CoordinatorLines()[1]);
-  At(door, 11, 1, kLightCyan, kBlack, "                                  OR Upload To:");
-  for (int i = 0; i < 4; ++i) At(door, 13 + i, 1, kLightCyan, kBlack, UploadBbsLines()[i]);
+  At(door, 7, 1, kBrightCyan, kBlack, "                        Please send this via Fidonet to:");
+  At(door, 8, 1, kBrightCyan, kBlack, CoordinatorLines()[0]);
+  At(door, 9, 1, kBrightCyan, kBlack, CoordinatorLines()[1]);
+  At(door, 11, 1, kBrightCyan, kBlack, "                                  OR Upload To:");
+  for (int i = 0; i < 4; ++i) At(door, 13 + i, 1, kBrightCyan, kBlack, UploadBbsLines()[i]);
   At(door, 18, 1, kYellow, kBlack, "                                   Press Any Key");
   door.WaitKey();
 }

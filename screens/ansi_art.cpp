@@ -9,7 +9,11 @@ namespace screens::art {
 
 namespace {
 
+using doorkit::kFirstBright;
+
 constexpr uint8_t kFullBlock = 0xDB;
+constexpr int kWhite = doorkit::ColourNumber(doorkit::Colour::kWhite);
+constexpr int kBlack = doorkit::ColourNumber(doorkit::Colour::kBlack);
 // ANSI colour digit of each PC colour 0-7.
 constexpr std::array<char, 8> kAnsiDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
@@ -24,21 +28,22 @@ std::string Sequence(const std::vector<std::string>& params) {
   return out;
 }
 
-std::string Fg(int colour) { return std::string{'3', kAnsiDigit[colour & 7]}; }
-std::string Bg(int colour) { return std::string{'4', kAnsiDigit[colour & 7]}; }
+std::string Fg(int colour) { return std::string{'3', kAnsiDigit[colour % kFirstBright]}; }
+std::string Bg(int colour) { return std::string{'4', kAnsiDigit[colour % kFirstBright]}; }
 
 }  // namespace
 
-void Picture::Put(int row, int col, uint8_t ch, int fg, int bg) {
+void Picture::Put(int row, int col, uint8_t ch, doorkit::Colour fg, doorkit::Colour bg) {
   if (row < 1 || row > kRows || col < 1 || col > kCols) return;
   ArtCell& c = cells_[row - 1][col - 1];
   c.set = true;
   c.ch = ch;
-  c.fg = ch == ' ' ? kAny : fg;
-  c.bg = ch == kFullBlock ? kAny : bg;
+  c.fg = ch == ' ' ? kAny : doorkit::ColourNumber(fg);
+  c.bg = ch == kFullBlock ? kAny : doorkit::ColourNumber(bg);
 }
 
-void Picture::Text(int row, int col, std::string_view text, int fg, int bg) {
+void Picture::Text(int row, int col, std::string_view text, doorkit::Colour fg,
+                   doorkit::Colour bg) {
   for (char ch : text) Put(row, col++, static_cast<uint8_t>(ch), fg, bg);
 }
 
@@ -51,23 +56,23 @@ std::string ColourChange(ColourState& state, int fg, int bg) {
   // Without a reset: possible unless the foreground must lose its brightness,
   // which only ESC[0m can do.
   std::string plain;
-  bool plainOk = fg == kAny || !(state.fg >= 8 && fg < 8);
+  bool plainOk = fg == kAny || !(state.fg >= kFirstBright && fg < kFirstBright);
   if (plainOk) {
     std::vector<std::string> p;
     if (fg != kAny) {
-      if (fg >= 8 && state.fg < 8) p.push_back("1");
-      if ((fg & 7) != (state.fg & 7)) p.push_back(Fg(fg));
+      if (fg >= kFirstBright && state.fg < kFirstBright) p.push_back("1");
+      if (fg % kFirstBright != state.fg % kFirstBright) p.push_back(Fg(fg));
     }
     if (bg != kAny && bg != state.bg) p.push_back(Bg(bg));
     plain = Sequence(p);
   }
   // With a reset to white on black first.
   std::vector<std::string> r{"0"};
-  int resetFg = fg == kAny ? 7 : fg;
-  int resetBg = bg == kAny ? 0 : bg;
-  if (resetFg >= 8) r.push_back("1");
-  if ((resetFg & 7) != 7) r.push_back(Fg(resetFg));
-  if (resetBg != 0) r.push_back(Bg(resetBg));
+  int resetFg = fg == kAny ? kWhite : fg;
+  int resetBg = bg == kAny ? kBlack : bg;
+  if (resetFg >= kFirstBright) r.push_back("1");
+  if (resetFg % kFirstBright != kWhite) r.push_back(Fg(resetFg));
+  if (resetBg != kBlack) r.push_back(Bg(resetBg));
   std::string reset = Sequence(r);
 
   if (plainOk && plain.size() <= reset.size()) {
@@ -88,7 +93,7 @@ namespace {
 // than one sweep that alternates between them.
 using Group = std::function<bool(const ArtCell&)>;
 
-bool Bright(const ArtCell& c) { return c.fg != kAny && c.fg >= 8; }
+bool Bright(const ArtCell& c) { return c.fg != kAny && c.fg >= kFirstBright; }
 
 std::string Move(char dir, int n) {
   return n == 1 ? std::string("\x1b[") + dir : "\x1b[" + std::to_string(n) + dir;
@@ -125,7 +130,7 @@ std::string Sweep(const Picture& pic, int row, const Group& group, const Group& 
     bool blanksOk = true;
     while (col + n <= last && !mine(col + n)) {
       const ArtCell& c = pic.At(row, col + n);
-      blanksOk = blanksOk && (c.set ? later(c) : state.bg == 0);
+      blanksOk = blanksOk && (c.set ? later(c) : state.bg == kBlack);
       ++n;
     }
     if (blanksOk && n <= 3) {
@@ -149,8 +154,8 @@ std::vector<std::vector<Group>> SweepOrders(const Picture& picture, int row) {
   std::vector<Group> splits;
   // Dim / bright on white / bright on anything else.
   Group dim = [](const ArtCell& c) { return !Bright(c); };
-  Group brightOnWhite = [](const ArtCell& c) { return Bright(c) && c.bg == 7; };
-  Group brightElse = [](const ArtCell& c) { return Bright(c) && c.bg != 7; };
+  Group brightOnWhite = [](const ArtCell& c) { return Bright(c) && c.bg == kWhite; };
+  Group brightElse = [](const ArtCell& c) { return Bright(c) && c.bg != kWhite; };
   std::vector<Group> three = {dim, brightOnWhite, brightElse};
   int perm[] = {0, 1, 2};
   do {

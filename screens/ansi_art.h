@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/colour.h"
+
 namespace screens::art {
 
 inline constexpr int kAny = -1;  // this part of the colour does not show
@@ -27,8 +29,8 @@ class Picture {
   static constexpr int kCols = 79;
 
   // A blank shows only its background, a full block only its foreground.
-  void Put(int row, int col, uint8_t ch, int fg, int bg);
-  void Text(int row, int col, std::string_view text, int fg, int bg);
+  void Put(int row, int col, uint8_t ch, doorkit::Colour fg, doorkit::Colour bg);
+  void Text(int row, int col, std::string_view text, doorkit::Colour fg, doorkit::Colour bg);
   const ArtCell& At(int row, int col) const { return cells_[row - 1][col - 1]; }
   bool IsSet(int row, int col) const;
 
@@ -38,8 +40,8 @@ class Picture {
 
 // The terminal's colour as far as the lines sent so far have set it.
 struct ColourState {
-  int fg = 7;
-  int bg = 0;
+  int fg = doorkit::ColourNumber(doorkit::Colour::kWhite);
+  int bg = doorkit::ColourNumber(doorkit::Colour::kBlack);
   auto operator<=>(const ColourState&) const = default;
 };
 

@@ -62,29 +62,55 @@ void AddTop(std::string& out, bool ansi, std::string_view ansiTitle,
 
 }  // namespace
 
-std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fameWins,
-                           BulletinForm form) {
-  const bool ansi = form != BulletinForm::kPlain;
-  const Table t{ansi, 9};
+namespace {
+
+// One entry of a bulletin's table: the name, then the right column's text.
+struct TableRow {
+  std::string name;
+  std::string right;
+};
+
+// Both bulletins' top, column heads, rows and bottom edge, then a blank line.
+struct TableForm {
+  int rightWidth;  // 9 for wins, 13 for dates
+  std::string_view ansiTitle, plainTitle;
+  std::string_view ansiHeads, plainHeads;
+};
+
+std::string TableText(bool ansi, const TableForm& form, const std::vector<TableRow>& rows) {
+  const Table t{ansi, form.rightWidth};
   std::string out;
-  AddTop(out, ansi, "\x1b[34CCURRENT WINS", Repeat(' ', 32) + "CURRENT WINS");
+  AddTop(out, ansi, form.ansiTitle, form.plainTitle);
   Add(out, t.Border('\xda', '\xc2', '\xbf', true));
-  Add(out, ansi ? "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3  \x1b[1;36mWINS   "
-                  "\x1b[0;32m\xb3"
-                : "                 \xb3           PLAYER          \xb3  WINS   \xb3");
+  Add(out, ansi ? form.ansiHeads : form.plainHeads);
   Add(out, t.Border('\xc3', '\xc5', '\xb4', false));
-  for (const game::ScoreRecord& r : records) {
-    const std::string name = Field(r.name, 20);
-    const std::string wins = WinsColumn(r.wins);
+  for (const TableRow& r : rows) {
     if (ansi) {
-      Add(out, "\x1b[21C\xb3  \x1b[35m" + name + "    \x1b[32m\xc4\xc5\xc4 \x1b[35m" + wins +
+      Add(out, "\x1b[21C\xb3  \x1b[35m" + r.name + "    \x1b[32m\xc4\xc5\xc4 \x1b[35m" + r.right +
                    "\x1b[32m\xb3");
     } else {
-      Add(out, Repeat(' ', 17) + "\xb3  " + name + "    \xc4\xc5\xc4 " + wins + "\xb3");
+      Add(out, Repeat(' ', 17) + "\xb3  " + r.name + "    \xc4\xc5\xc4 " + r.right + "\xb3");
     }
   }
   Add(out, t.Border('\xc0', '\xc1', '\xd9', false));
   Add(out, " ");
+  return out;
+}
+
+}  // namespace
+
+std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fameWins,
+                           BulletinForm form) {
+  const bool ansi = form != BulletinForm::kPlain;
+  std::vector<TableRow> rows;
+  for (const game::ScoreRecord& r : records)
+    rows.push_back({Field(r.name, 20), WinsColumn(r.wins)});
+  std::string out = TableText(ansi,
+                              {9, "\x1b[34CCURRENT WINS", Repeat(' ', 32) + "CURRENT WINS",
+                               "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3  "
+                               "\x1b[1;36mWINS   \x1b[0;32m\xb3",
+                               "                 \xb3           PLAYER          \xb3  WINS   \xb3"},
+                              rows);
   const std::string threshold = doorkit::SignedNumText(fameWins);
   if (ansi) {
     Add(out, "  \x1b[1;31mScorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
@@ -101,27 +127,16 @@ std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fa
 }
 
 std::string FameScreenText(const std::vector<game::FameRecord>& records, BulletinForm form) {
-  const bool ansi = form != BulletinForm::kPlain;
-  const Table t{ansi, 13};
-  std::string out;
-  AddTop(out, ansi, "\x1b[35CHALL OF FAME", Repeat(' ', 33) + "HALL OF FAME");
-  Add(out, t.Border('\xda', '\xc2', '\xbf', true));
-  Add(out, ansi ? "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3    \x1b[1;36mDATE     "
-                  "\x1b[0;32m\xb3"
-                : "                 \xb3           PLAYER          \xb3     DATE    \xb3");
-  Add(out, t.Border('\xc3', '\xc5', '\xb4', false));
-  for (const game::FameRecord& r : records) {
-    const std::string name = Field(r.name, 20);
-    const std::string date = Field(r.date, 10);
-    if (ansi) {
-      Add(out, "\x1b[21C\xb3  \x1b[35m" + name + "    \x1b[32m\xc4\xc5\xc4 \x1b[35m" + date +
-                   " \x1b[32m\xb3");
-    } else {
-      Add(out, Repeat(' ', 17) + "\xb3  " + name + "    \xc4\xc5\xc4 " + date + " \xb3");
-    }
-  }
-  Add(out, t.Border('\xc0', '\xc1', '\xd9', false));
-  Add(out, " ");
+  std::vector<TableRow> rows;
+  for (const game::FameRecord& r : records)
+    rows.push_back({Field(r.name, 20), Field(r.date, 10) + " "});
+  std::string out =
+      TableText(form != BulletinForm::kPlain,
+                {13, "\x1b[35CHALL OF FAME", Repeat(' ', 33) + "HALL OF FAME",
+                 "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3    \x1b[1;36mDATE     "
+                 "\x1b[0;32m\xb3",
+                 "                 \xb3           PLAYER          \xb3     DATE    \xb3"},
+                rows);
   if (form == BulletinForm::kAnsiWithPrompt) {
     Add(out, " ");
     Add(out, " ");

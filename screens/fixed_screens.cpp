@@ -12,7 +12,8 @@ namespace {
 
 using art::Picture;
 
-constexpr int kBlue = 1, kRed = 4, kBrightBlue = 9, kBrightCyan = 11, kYellow = 14;
+using doorkit::Colour;
+using enum doorkit::Colour;
 constexpr uint8_t kHLine = 0xC4, kUpperHalf = 0xDF;
 
 // The letters of the name, five rows each; '#' is one stroke, two columns wide.
@@ -34,8 +35,8 @@ std::array<std::string, 6> BuildBannerLines() {
   for (int row = 1; row <= 5; ++row) {
     // The ground: a line in every other column, bright in the middle row.
     for (int col = 1; col <= 79; col += 2) {
-      int fg = row == 3 ? kBrightBlue : kBlue;
-      pic.Put(row, col, kHLine, fg, 0);
+      Colour fg = row == 3 ? kBrightBlue : kBlue;
+      pic.Put(row, col, kHLine, fg, kBlack);
     }
     // Each row above the bottom one stands one column further right: the slant.
     int col = kBannerLeft + (5 - row);
@@ -44,8 +45,8 @@ std::array<std::string, 6> BuildBannerLines() {
       for (size_t i = 0; i < strokes.size(); ++i) {
         if (strokes[i] != '#') continue;
         int x = col + 2 * static_cast<int>(i);
-        pic.Put(row, x, kUpperHalf, kRed, 0);
-        pic.Put(row, x + 1, kUpperHalf, kRed, 0);
+        pic.Put(row, x, kUpperHalf, kRed, kBlack);
+        pic.Put(row, x + 1, kUpperHalf, kRed, kBlack);
       }
       col += 2 * kLetterWidth[n] + 1;
     }
@@ -129,25 +130,26 @@ void ShowMenuScreen(doorkit::Door& door, const MenuValues& v) {
   door.ClearScreen();
   DrawTitleBanner(door);
   door.GotoXY(6, 1);
-  door.SetColor(kBrightBlue, 0);
+  door.SetColor(kBrightBlue, kBlack);
   door.PrintText(door.CenterText(" Version 1.0 "));
   DrawMenuPanel(door);
   struct Field {
-    int row, col, fg;
+    int row, col;
+    Colour fg;
     std::string text;
   };
   const Field fields[] = {
-      {8, 56, 13, doorkit::SignedNumText(v.gamesAllowed)},
-      {9, 56, 13, doorkit::SignedNumText(v.gamesPlaying)},
-      {10, 56, 14, doorkit::SignedNumText(v.gamesFree)},
-      {11, 56, 13, doorkit::SignedNumText(v.forfeitDays)},
-      {14, 18, 3, v.playingList},
-      {15, 18, 12, v.waitingList},
-      {16, 18, 14, v.yourTurnList},
+      {8, 56, kBrightMagenta, doorkit::SignedNumText(v.gamesAllowed)},
+      {9, 56, kBrightMagenta, doorkit::SignedNumText(v.gamesPlaying)},
+      {10, 56, kYellow, doorkit::SignedNumText(v.gamesFree)},
+      {11, 56, kBrightMagenta, doorkit::SignedNumText(v.forfeitDays)},
+      {14, 18, kCyan, v.playingList},
+      {15, 18, kLightRed, v.waitingList},
+      {16, 18, kYellow, v.yourTurnList},
   };
   for (const Field& f : fields) {
     door.GotoXY(f.row, f.col);
-    door.SetColor(f.fg, 0);
+    door.SetColor(f.fg, kBlack);
     door.PrintText(f.text);
   }
 }
@@ -156,18 +158,18 @@ void ShowOpeningScreen(doorkit::Door& door) {
   door.ClearScreen();
   DrawTitleBanner(door);
   door.GotoXY(6, 1);
-  door.SetColor(kBrightBlue, 0);
+  door.SetColor(kBrightBlue, kBlack);
   door.PrintText(door.CenterText("\xc4\xc4 Version 1.0 \xc4\xc4"));
   door.FlushInput();
   door.GotoXY(22, 28);
-  door.SetColor(kBrightCyan, 0);
+  door.SetColor(kBrightCyan, kBlack);
   door.PrintText("Press Any Key to Continue");
   door.WaitKey();
 }
 
 void ShowInstructions(doorkit::Door& door, const std::string& programDir) {
   door.ClearScreen();
-  door.SetColor(kBrightCyan, 0);
+  door.SetColor(kBrightCyan, kBlack);
   door.ShowFile(programDir + "quintara.ins", 1);
   if (door.Screen().Row() < 22) {
     door.GotoXY(22, 28);
@@ -177,7 +179,7 @@ void ShowInstructions(doorkit::Door& door, const std::string& programDir) {
     // fresh line below it instead of onto a row of the text.
     door.PrintText(std::string(27, ' '));
   }
-  door.SetColor(kYellow, 0);
+  door.SetColor(kYellow, kBlack);
   door.PrintText("Press Any Key to Continue");
   door.WaitKey();
 }

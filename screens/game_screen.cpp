@@ -11,9 +11,8 @@ namespace {
 
 using art::Picture;
 
-constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kWhite = 7,
-              kDarkGrey = 8, kBrightBlue = 9, kBrightCyan = 11, kLightRed = 12,
-              kYellow = 14, kBrightWhite = 15;
+using doorkit::Colour;
+using enum doorkit::Colour;
 
 constexpr uint8_t kHLine = 0xC4, kLowerHalf = 0xDC, kUpperHalf = 0xDF, kFullBlock = 0xDB;
 
@@ -107,7 +106,8 @@ void DrawHoneycomb(Picture& pic) {
 
 void DrawStars(Picture& pic) {
   struct Star {
-    int row, col, colour;
+    int row, col;
+    Colour colour;
   };
   static constexpr Star kStars[] = {
       {2, 4, kDarkGrey},   {3, 10, kDarkGrey},  {2, 15, kLightRed},  {4, 3, kDarkGrey},
@@ -226,13 +226,18 @@ const std::array<LabelPosition, game::kCellCount + 1>& CellLabelPositions() {
   return kPositions;
 }
 
-std::pair<int, int> CellColours(int value) {
+std::pair<Colour, Colour> CellColours(int value) {
   switch (value) {
-    case 1: return {kBrightWhite, kBlue};
-    case 2: return {kBrightWhite, kRed};
-    case 3: return {kBrightWhite, kGreen};
-    case 4: return {kYellow, kWhite};
-    case 5: return {kBrightWhite, kWhite};
+    case game::kPlayer1:
+      return {kBrightWhite, kBlue};
+    case game::kPlayer2:
+      return {kBrightWhite, kRed};
+    case game::kPlayer3:
+      return {kBrightWhite, kGreen};
+    case game::kNearMark:
+      return {kYellow, kWhite};
+    case game::kFarMark:
+      return {kBrightWhite, kWhite};
     default: return {kDarkGrey, kWhite};
   }
 }
@@ -259,11 +264,11 @@ void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& 
 
   std::array<int, 4> counts{};
   for (int n = 1; n <= game::kCellCount; ++n)
-    if (board[n] >= 1 && board[n] <= 3) ++counts[board[n]];
+    if (game::IsPiece(board[n])) ++counts[board[n]];
 
   static constexpr std::array<int, 4> kPanelRow = {0, 10, 12, 14};
-  static constexpr std::array<int, 4> kPlayerColour = {0, kBlue, kRed, kGreen};
-  for (int p = 1; p <= 3; ++p) {
+  static constexpr std::array<Colour, 4> kPlayerColour = {kBlack, kBlue, kRed, kGreen};
+  for (int p = game::kPlayer1; p <= game::kPlayer3; ++p) {
     door.GotoXY(kPanelRow[p], 60);
     door.SetColor(kBrightWhite, kPlayerColour[p]);
     door.PrintText("  ");
@@ -276,7 +281,7 @@ void DrawBoard(doorkit::Door& door, int64_t gameNumber, const game::GameRecord& 
   door.PrintText(gameNumber < 0 ? std::to_string(gameNumber) : " " + std::to_string(gameNumber));
 
   const std::string* names[] = {nullptr, &record.player1, &record.player2, &record.player3};
-  for (int p = 1; p <= 3; ++p) {
+  for (int p = game::kPlayer1; p <= game::kPlayer3; ++p) {
     door.GotoXY(kPanelRow[p], 63);
     door.SetColor(kBrightCyan, kBlack);
     door.PrintText(Shown(game::Trimmed(*names[p])));

@@ -21,7 +21,7 @@ struct LabelPosition {
 const std::array<LabelPosition, game::kCellCount + 1>& CellLabelPositions();
 
 // {foreground, background} of a cell value 0-5 (anything else shows as empty).
-std::pair<int, int> CellColours(int value);
+std::pair<doorkit::Colour, doorkit::Colour> CellColours(int value);
 
 // The frame's fixed lines, index 1-23, each sent after GotoXY(row, 1); built once.
 const std::array<std::string, 24>& GameFrameLines();

@@ -7,20 +7,22 @@
 
 namespace screens {
 
+using doorkit::Colour;
+
 namespace {
 
 constexpr int kMessageRow = 22;
 constexpr int kMessageCol = 2;
 constexpr int kMessageWidth = 73;
-constexpr int kPromptColour = 11;
-constexpr int kRefusalColour = 14;
-constexpr int kFieldFg = 0, kFieldBg = 7;
+constexpr Colour kPromptColour = Colour::kBrightCyan;
+constexpr Colour kRefusalColour = Colour::kYellow;
+constexpr Colour kFieldFg = Colour::kBlack, kFieldBg = Colour::kWhite;
 constexpr int kFieldLength = 2;
 
 std::string AskOnMessageLine(doorkit::Door& door, const std::string& prompt) {
   std::string typed;
   door.GotoXY(kMessageRow, kMessageCol);
-  door.SetColor(kPromptColour, 0);
+  door.SetColor(kPromptColour, Colour::kBlack);
   door.InputLine(prompt, typed, kFieldFg, kFieldBg, kFieldLength);
   ClearMessageLine(door);
   return typed;
@@ -29,16 +31,17 @@ std::string AskOnMessageLine(doorkit::Door& door, const std::string& prompt) {
 }  // namespace
 
 void ClearMessageLine(doorkit::Door& door) {
-  doorkit::WriteAt(door, kMessageRow, kMessageCol, 14, 0, std::string(kMessageWidth, ' '));
+  doorkit::WriteAt(door, kMessageRow, kMessageCol, Colour::kYellow, Colour::kBlack,
+                   std::string(kMessageWidth, ' '));
 }
 
-void SayOnMessageLine(doorkit::Door& door, int fg, std::string_view text) {
-  doorkit::WriteAt(door, kMessageRow, kMessageCol, fg, 0, text);
+void SayOnMessageLine(doorkit::Door& door, Colour fg, std::string_view text) {
+  doorkit::WriteAt(door, kMessageRow, kMessageCol, fg, Colour::kBlack, text);
 }
 
 void NotYourTurn(doorkit::Door& door) {
   ClearMessageLine(door);
-  SayOnMessageLine(door, 15,
+  SayOnMessageLine(door, Colour::kBrightWhite,
                    "Sorry, it's not your turn. Please wait or try another game. "
                    "\x1b[1;36mPRESS ENTER");
   door.WaitKey();

@@ -15,7 +15,7 @@ namespace screens {
 // 73 blanks from column 2 of row 22, in 14 on 0.
 void ClearMessageLine(doorkit::Door& door);
 // `text` at row 22 column 2 in `fg` on 0.
-void SayOnMessageLine(doorkit::Door& door, int fg, std::string_view text);
+void SayOnMessageLine(doorkit::Door& door, doorkit::Colour fg, std::string_view text);
 // The refusal of T to a caller whose turn it is not, acknowledged with a key.
 void NotYourTurn(doorkit::Door& door);
 // "Blue", "Red" or "Green" for players 1-3.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "doorkit/base/text_lines.h"
 #include "game/shared_file.h"
 
 namespace screens {
@@ -11,16 +12,7 @@ void TypeFile(doorkit::Door& door, const std::string& path) {
   door.ForgetCallerScreen();
   std::string bytes;
   if (!game::ReadFileShared(path, bytes)) return;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    door.PrintLine(line);
-    start = next;
-  }
+  for (std::string_view line : doorkit::SplitLines(bytes)) door.PrintLine(line);
 }
 
 }  // namespace screens

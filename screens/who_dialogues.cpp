@@ -4,6 +4,8 @@
 
 namespace screens {
 
+using doorkit::Colour;
+
 namespace {
 
 // Exactly `width` characters. Another node wrote the record, so control bytes
@@ -21,13 +23,13 @@ std::string ShownField(std::string_view text, int width) {
 
 int WhoIsPlayingList(doorkit::Door& door, const game::WhoFile& who) {
   door.GotoXY(1, 1);
-  door.SetColor(15, 0);
+  door.SetColor(Colour::kBrightWhite, Colour::kBlack);
   door.PrintText(door.CenterText("WHO'S PLAYING NOW"));
   door.GotoXY(3, 19);
-  door.SetColor(14, 0);
+  door.SetColor(Colour::kYellow, Colour::kBlack);
   door.PrintText("Node ID    WHO                 Location");
   door.GotoXY(4, 19);
-  door.SetColor(4, 0);
+  door.SetColor(Colour::kRed, Colour::kBlack);
   door.PrintText(std::string(42, '-'));
 
   const doorkit::LocalTime now = door.TheClock().Now();
@@ -37,13 +39,13 @@ int WhoIsPlayingList(doorkit::Door& door, const game::WhoFile& who) {
     ++shown;
     const int row = shown + 4;
     door.GotoXY(row, 22);
-    door.SetColor(15, 0);
+    door.SetColor(Colour::kBrightWhite, Colour::kBlack);
     door.PrintText(ShownField(r.node, game::kWhoNodeWidth));
     door.GotoXY(row, 30);
-    door.SetColor(11, 0);
+    door.SetColor(Colour::kBrightCyan, Colour::kBlack);
     door.PrintText(ShownField(r.name, game::kWhoNameWidth));
     door.GotoXY(row, 50);
-    door.SetColor(11, 0);
+    door.SetColor(Colour::kBrightCyan, Colour::kBlack);
     door.PrintText(ShownField(r.location, game::kWhoLocationWidth));
   }
   return shown;
@@ -53,7 +55,7 @@ void WhoCommand(doorkit::Door& door, const game::WhoFile& who) {
   door.ClearScreen();
   const int count = WhoIsPlayingList(door, who);
   door.GotoXY(count + 6, 1);
-  door.SetColor(13, 0);
+  door.SetColor(Colour::kBrightMagenta, Colour::kBlack);
   door.PrintText(door.CenterText("Press any key to continue"));
   door.WaitKey();
 }
@@ -75,15 +77,16 @@ void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
   const int count = WhoIsPlayingList(door, who);
 
   door.GotoXY(count + 7, 1);
-  door.SetColor(11, 0);
+  door.SetColor(Colour::kBrightCyan, Colour::kBlack);
   std::string node;
-  door.InputLine("Send Message To Which Node?   Press ENTER to Abort > ", node, 14, 4, 3);
+  door.InputLine("Send Message To Which Node?   Press ENTER to Abort > ", node, Colour::kYellow,
+                 Colour::kRed, 3);
   if (node.empty() || !SafeNodeText(node)) return;
 
   door.GotoXY(count + 9, 1);
-  door.SetColor(14, 0);
+  door.SetColor(Colour::kYellow, Colour::kBlack);
   std::string message;
-  door.InputLine("ENTER MESSAGE  > ", message, 15, 4, 39);
+  door.InputLine("ENTER MESSAGE  > ", message, Colour::kBrightWhite, Colour::kRed, 39);
   if (message.empty()) return;
 
   game::SendNodeMessage(game::NodeMessagePath(programDir, node), game::BuildMessageLine(callerName, message),

@@ -1,5 +1,7 @@
 #include "doorkit/terminal/local_screen.h"
 
+#include "doorkit/terminal/avatar.h"
+
 #include <algorithm>
 #include <array>
 
@@ -9,14 +11,6 @@ namespace {
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC colours.
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Bytes each AVATAR command collects after its code; -1 for codes that are no
-// command. Command 25 collects its length first and learns the rest from it.
-constexpr std::array<int8_t, 26> kAvatarNeed = {
-    -1, 1, 0, 0, 0, 0, 0, 0, 2, 0, 5, 5, 3, 4, 0,
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1};
-
-constexpr uint8_t kRepeatCode = 25;
 
 char HexDigit(int v) { return "0123456789ABCDEF"[v & 15]; }
 
@@ -29,15 +23,14 @@ void LocalScreen::Reset(int screenRows) {
   winTop_ = 1;
   winRight_ = kScreenCols;
   winBottom_ = std::clamp(screenRows, 1, kScreenRowsMax);
-  attr_ = 7;
+  attr_ = kPlainAttr;
   savedRow_ = 1;
   savedCol_ = 1;
   state_ = State::kNormal;
   paramCount_ = 0;
   value_ = 0;
   pending_ = false;
-  avtCommand_ = 0;
-  avtCharRepeat_ = false;
+  avt_ = nullptr;
   avtNeed_ = 0;
   avtHave_ = 0;
   avtNoExpand_ = false;
@@ -63,12 +56,8 @@ void LocalScreen::FeedByte(uint8_t b) {
       }
       return;
     case State::kMusicStart:
-      state_ = State::kNormal;
-      if (b == 'F') {
-        state_ = State::kMusic;
-      } else {
-        Print(b);
-      }
+      state_ = b == 'F' ? State::kMusic : State::kNormal;
+      if (b != 'F') Print(b);
       return;
     case State::kAvatarArgs:
       AvatarArgs(b);
@@ -77,16 +66,7 @@ void LocalScreen::FeedByte(uint8_t b) {
       AvatarCommand(b);
       return;
     case State::kEscape:
-      if (b == '[') {
-        state_ = State::kSequence;
-        std::fill(std::begin(params_), std::end(params_), 1);
-        paramCount_ = 0;
-        value_ = 0;
-        pending_ = false;
-      } else {
-        state_ = State::kNormal;
-        Print(b);
-      }
+      Escape(b);
       return;
     case State::kSequence:
       Sequence(b);
@@ -105,23 +85,29 @@ void LocalScreen::FeedByte(uint8_t b) {
   }
 }
 
+void LocalScreen::Escape(uint8_t b) {
+  if (b != '[') {
+    state_ = State::kNormal;
+    Print(b);
+    return;
+  }
+  state_ = State::kSequence;
+  std::fill(std::begin(params_), std::end(params_), 1);
+  paramCount_ = 0;
+  value_ = 0;
+  pending_ = false;
+}
+
 void LocalScreen::Normal(uint8_t b) {
   switch (b) {
-    case 22:
+    case avatar::kLead:
       if (avatarLocal_) state_ = State::kAvatarCommand;
       return;
-    case 25:
-      if (avatarLocal_) {
-        avtCommand_ = kRepeatCode;
-        avtCharRepeat_ = true;
-        avtNeed_ = 2;
-        avtHave_ = 0;
-        avtNoExpand_ = repeating_ > 0;
-        state_ = State::kAvatarArgs;
-      }
+    case avatar::kRepeatChar:
+      if (avatarLocal_) StartAvatar(CharRepeatEntry());
       return;
     case 12:
-      attr_ = 3;
+      attr_ = Attribute(Colour::kCyan, Colour::kBlack);
       ClearWindow();
       return;
     case 27:
@@ -189,17 +175,14 @@ void LocalScreen::FinishSequence(uint8_t final) {
       return;
     }
     case 'A':
-      MoveTo(row_ - count, col_);
-      return;
     case 'B':
-      MoveTo(row_ + count, col_);
-      return;
     case 'C':
-      MoveTo(row_, col_ + count);
+    case 'D': {
+      const int down = final == 'A' ? -count : final == 'B' ? count : 0;
+      const int right = final == 'D' ? -count : final == 'C' ? count : 0;
+      MoveTo(row_ + down, col_ + right);
       return;
-    case 'D':
-      MoveTo(row_, col_ - count);
-      return;
+    }
     case 's':
       savedRow_ = row_;
       savedCol_ = col_;
@@ -230,17 +213,17 @@ void LocalScreen::FinishSequence(uint8_t final) {
 
 void LocalScreen::Sgr() {
   if (paramCount_ == 0) {
-    attr_ = 7;
+    attr_ = kPlainAttr;
     return;
   }
   for (int i = 0; i < paramCount_; ++i) {
     const int p = params_[i];
     if (p == 0) {
-      attr_ = 7;
+      attr_ = kPlainAttr;
     } else if (p == 1) {
       attr_ |= 0x08;
     } else if (p == 5) {
-      attr_ |= 0x80;
+      attr_ |= kBlinkBit;
     } else if (p == 7) {
       // Swap the colours; brightness and blink stay where they are.
       const int fg = attr_ & 0x07;
@@ -254,19 +237,44 @@ void LocalScreen::Sgr() {
   }
 }
 
-void LocalScreen::AvatarCommand(uint8_t b) {
-  const int need = b < kAvatarNeed.size() ? kAvatarNeed[b] : -1;
-  if (need < 0) {
-    state_ = State::kNormal;
-    Print(b);
-    return;
-  }
-  avtCommand_ = b;
-  avtCharRepeat_ = false;
-  avtNeed_ = need;
+const LocalScreen::AvatarEntry* LocalScreen::AvatarEntryFor(uint8_t code) {
+  using namespace avatar;
+  static constexpr AvatarEntry kCommands[] = {
+      {kSetAttr, 1, &LocalScreen::AvtSetAttr},
+      {kBlinkOn, 0, &LocalScreen::AvtBlinkOn},
+      {kCursorUp, 0, &LocalScreen::AvtCursorUp},
+      {kCursorDown, 0, &LocalScreen::AvtCursorDown},
+      {kCursorLeft, 0, &LocalScreen::AvtCursorLeft},
+      {kCursorRight, 0, &LocalScreen::AvtCursorRight},
+      {kClearToEnd, 0, &LocalScreen::AvtClearToEnd},
+      {kGoto, 2, &LocalScreen::AvtGoto},
+      {kInsertOn, 0, &LocalScreen::AvtInsertOn},
+      {kScrollUp, 5, &LocalScreen::AvtScrollUp},
+      {kScrollDown, 5, &LocalScreen::AvtScrollDown},
+      {kClearArea, 3, &LocalScreen::AvtClearArea},
+      {kFillArea, 4, &LocalScreen::AvtFillArea},
+      {kDeleteChar, 0, &LocalScreen::AvtDeleteChar},
+      // The length first; the pattern and the count it announces follow.
+      {kRepeatPattern, 1, &LocalScreen::AvtRepeatPattern},
+  };
+  for (const AvatarEntry& e : kCommands)
+    if (e.code == code) return &e;
+  return nullptr;
+}
+
+const LocalScreen::AvatarEntry& LocalScreen::CharRepeatEntry() {
+  static constexpr AvatarEntry kCharRepeat = {avatar::kRepeatChar, 2, &LocalScreen::AvtRepeatChar};
+  return kCharRepeat;
+}
+
+void LocalScreen::StartAvatar(const AvatarEntry& entry) {
+  avt_ = &entry;
+  avtNeed_ = entry.bytes;
   avtHave_ = 0;
-  avtNoExpand_ = b == kRepeatCode && repeating_ > 0;
-  if (need == 0) {
+  const bool repeat =
+      entry.run == &LocalScreen::AvtRepeatPattern || entry.run == &LocalScreen::AvtRepeatChar;
+  avtNoExpand_ = repeat && repeating_ > 0;
+  if (avtNeed_ == 0) {
     state_ = State::kNormal;
     RunAvatar();
   } else {
@@ -274,9 +282,19 @@ void LocalScreen::AvatarCommand(uint8_t b) {
   }
 }
 
+void LocalScreen::AvatarCommand(uint8_t b) {
+  const AvatarEntry* entry = AvatarEntryFor(b);
+  if (entry == nullptr) {
+    state_ = State::kNormal;
+    Print(b);
+    return;
+  }
+  StartAvatar(*entry);
+}
+
 void LocalScreen::AvatarArgs(uint8_t b) {
   avtBytes_[avtHave_++] = b;
-  if (avtCommand_ == kRepeatCode && !avtCharRepeat_ && avtHave_ == 1) {
+  if (avt_->run == &LocalScreen::AvtRepeatPattern && avtHave_ == 1) {
     avtNeed_ = 1 + b + 1;  // length, pattern, count
   }
   if (avtHave_ < avtNeed_) return;
@@ -285,91 +303,72 @@ void LocalScreen::AvatarArgs(uint8_t b) {
 }
 
 void LocalScreen::RunAvatar() {
-  const uint8_t* a = avtBytes_;
-  if (avtCharRepeat_) {
-    if (avtNoExpand_) return;
-    // The character is written as it is, never interpreted.
-    for (int i = 0; i < a[1]; ++i) Print(a[0]);
-    return;
+  // Insert mode lasts until the next ^V command; a ^Y repeat does not end it.
+  if (avt_->run != &LocalScreen::AvtInsertOn && avt_->run != &LocalScreen::AvtRepeatChar) {
+    insertMode_ = false;
   }
-  if (avtCommand_ != 9) insertMode_ = false;
-  switch (avtCommand_) {
-    case 1:
-      attr_ = a[0];
-      return;
-    case 2:
-      attr_ |= 0x80;
-      return;
-    case 3:
-      MoveTo(row_ - 1, col_);
-      return;
-    case 4:
-      MoveTo(row_ + 1, col_);
-      return;
-    case 5:
-      MoveTo(row_, col_ - 1);
-      return;
-    case 6:
-      MoveTo(row_, col_ + 1);
-      return;
-    case 7:
-      if (Spend(winRight_ - col_ + 1)) Blank(row_, col_, row_, winRight_, ' ', attr_);
-      return;
-    case 8:
-      Place(a[0], a[1]);
-      return;
-    case 9:
-      insertMode_ = true;
-      return;
-    case 10:
-    case 11: {
-      const int top = std::max<int>(a[1], winTop_);
-      const int left = std::max<int>(a[2], winLeft_);
-      const int bottom = std::min<int>(a[3], winBottom_);
-      const int right = std::min<int>(a[4], winRight_);
-      if (top > bottom || left > right) return;
-      // As with the BIOS call, 0 lines (or more than the area holds) blanks the area.
-      const int height = bottom - top + 1;
-      const int lines = (a[0] == 0 || a[0] > height) ? height : a[0];
-      if (!Spend(lines * (right - left + 1))) return;
-      if (avtCommand_ == 10) {
-        ScrollUp(top, left, bottom, right, lines, attr_);
-      } else {
-        ScrollDown(top, left, bottom, right, lines, attr_);
-      }
-      return;
-    }
-    case 12:
-    case 13: {
-      const bool fill = avtCommand_ == 13;
-      const uint8_t attr = a[0];
-      const uint8_t ch = fill ? a[1] : ' ';
-      const int bottom = std::min(row_ + a[fill ? 2 : 1], RowLimit());
-      const int right = std::min(col_ + a[fill ? 3 : 2], winRight_);
-      if (Spend((bottom - row_ + 1) * (right - col_ + 1))) {
-        Blank(row_, col_, bottom, right, ch, attr);
-      }
-      return;
-    }
-    case 14:
-      if (Spend(winRight_ - col_ + 1)) {
-        for (int c = col_; c < winRight_; ++c) cells_.At(row_, c) = cells_.At(row_, c + 1);
-        cells_.At(row_, winRight_) = Cell{' ', attr_};
-      }
-      return;
-    case kRepeatCode: {
-      if (avtNoExpand_) return;
-      // The pattern is copied: expanding it collects commands into avtBytes_ again.
-      std::array<uint8_t, 255> pattern;
-      const int length = a[0];
-      std::copy(a + 1, a + 1 + length, pattern.begin());
-      Repeat(std::string_view(reinterpret_cast<const char*>(pattern.data()), length),
-             a[length + 1]);
-      return;
-    }
-    default:
-      return;
+  (this->*avt_->run)(avtBytes_);
+}
+
+void LocalScreen::AvtSetAttr(const uint8_t* a) { attr_ = a[0]; }
+void LocalScreen::AvtBlinkOn(const uint8_t*) { attr_ |= kBlinkBit; }
+void LocalScreen::AvtCursorUp(const uint8_t*) { MoveTo(row_ - 1, col_); }
+void LocalScreen::AvtCursorDown(const uint8_t*) { MoveTo(row_ + 1, col_); }
+void LocalScreen::AvtCursorLeft(const uint8_t*) { MoveTo(row_, col_ - 1); }
+void LocalScreen::AvtCursorRight(const uint8_t*) { MoveTo(row_, col_ + 1); }
+void LocalScreen::AvtGoto(const uint8_t* a) { Place(a[0], a[1]); }
+void LocalScreen::AvtInsertOn(const uint8_t*) { insertMode_ = true; }
+void LocalScreen::AvtScrollUp(const uint8_t* a) { ScrollArea(a, true); }
+void LocalScreen::AvtScrollDown(const uint8_t* a) { ScrollArea(a, false); }
+void LocalScreen::AvtClearArea(const uint8_t* a) { BlankFromCursor(a[1], a[2], ' ', a[0]); }
+void LocalScreen::AvtFillArea(const uint8_t* a) { BlankFromCursor(a[2], a[3], a[1], a[0]); }
+
+void LocalScreen::AvtClearToEnd(const uint8_t*) {
+  if (Spend(winRight_ - col_ + 1)) Blank(row_, col_, row_, winRight_, ' ', attr_);
+}
+
+void LocalScreen::AvtDeleteChar(const uint8_t*) {
+  if (!Spend(winRight_ - col_ + 1)) return;
+  for (int c = col_; c < winRight_; ++c) cells_.At(row_, c) = cells_.At(row_, c + 1);
+  cells_.At(row_, winRight_) = Cell{' ', attr_};
+}
+
+void LocalScreen::AvtRepeatPattern(const uint8_t* a) {
+  if (avtNoExpand_) return;
+  // The pattern is copied: expanding it collects commands into avtBytes_ again.
+  std::array<uint8_t, 255> pattern;
+  const int length = a[0];
+  std::copy(a + 1, a + 1 + length, pattern.begin());
+  Repeat(std::string_view(reinterpret_cast<const char*>(pattern.data()), length), a[length + 1]);
+}
+
+void LocalScreen::AvtRepeatChar(const uint8_t* a) {
+  if (avtNoExpand_) return;
+  // The character is written as it is, never interpreted.
+  for (int i = 0; i < a[1]; ++i) Print(a[0]);
+}
+
+void LocalScreen::ScrollArea(const uint8_t* a, bool up) {
+  const int top = std::max<int>(a[1], winTop_);
+  const int left = std::max<int>(a[2], winLeft_);
+  const int bottom = std::min<int>(a[3], winBottom_);
+  const int right = std::min<int>(a[4], winRight_);
+  if (top > bottom || left > right) return;
+  // As with the BIOS call, 0 lines (or more than the area holds) blanks the area.
+  const int height = bottom - top + 1;
+  const int lines = (a[0] == 0 || a[0] > height) ? height : a[0];
+  if (!Spend(lines * (right - left + 1))) return;
+  if (up) {
+    ScrollUp(top, left, bottom, right, lines, attr_);
+  } else {
+    ScrollDown(top, left, bottom, right, lines, attr_);
   }
+}
+
+void LocalScreen::BlankFromCursor(int rows, int columns, uint8_t ch, uint8_t attr) {
+  const int bottom = std::min(row_ + rows, RowLimit());
+  const int right = std::min(col_ + columns, winRight_);
+  if (Spend((bottom - row_ + 1) * (right - col_ + 1))) Blank(row_, col_, bottom, right, ch, attr);
 }
 
 void LocalScreen::Repeat(std::string_view pattern, int count) {
@@ -466,7 +465,7 @@ void LocalScreen::ClearWindow() {
 }
 
 void LocalScreen::ClearAll() {
-  Blank(1, 1, kScreenRowsMax, kScreenCols, ' ', 7);
+  Blank(1, 1, kScreenRowsMax, kScreenCols, ' ', kPlainAttr);
   Place(winTop_, winLeft_);
 }
 

@@ -6,12 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/colour.h"
 #include "doorkit/platform/cells.h"
 
 namespace doorkit {
 
 class LocalScreen {
  public:
+  // White on black: the attribute of a reset.
+  static constexpr uint8_t kPlainAttr = Attribute(Colour::kWhite, Colour::kBlack);
+
   explicit LocalScreen(int screenRows = 23);
 
   // Attribute 7, window rows 1..screenRows and columns 1..80, cursor at 1,1,
@@ -73,12 +77,45 @@ class LocalScreen {
   static constexpr int kRepeatBudget = kScreenCols * kScreenRowsMax;
 
   void Normal(uint8_t b);
+  void Escape(uint8_t b);
   void Sequence(uint8_t b);
   void FinishSequence(uint8_t final);
+  // One AVATAR command: its code, the bytes it collects after the code, and
+  // what it does with them.
+  struct AvatarEntry {
+    uint8_t code;
+    uint8_t bytes;
+    void (LocalScreen::*run)(const uint8_t* bytes);
+  };
+  static const AvatarEntry* AvatarEntryFor(uint8_t code);
+  static const AvatarEntry& CharRepeatEntry();
+  void StartAvatar(const AvatarEntry& entry);
   void AvatarCommand(uint8_t b);
   void AvatarArgs(uint8_t b);
   void RunAvatar();
   void Repeat(std::string_view pattern, int count);
+
+  // The AVATAR commands, by name.
+  void AvtSetAttr(const uint8_t* a);
+  void AvtBlinkOn(const uint8_t* a);
+  void AvtCursorUp(const uint8_t* a);
+  void AvtCursorDown(const uint8_t* a);
+  void AvtCursorLeft(const uint8_t* a);
+  void AvtCursorRight(const uint8_t* a);
+  void AvtClearToEnd(const uint8_t* a);
+  void AvtGoto(const uint8_t* a);
+  void AvtInsertOn(const uint8_t* a);
+  void AvtScrollUp(const uint8_t* a);
+  void AvtScrollDown(const uint8_t* a);
+  void AvtClearArea(const uint8_t* a);
+  void AvtFillArea(const uint8_t* a);
+  void AvtDeleteChar(const uint8_t* a);
+  void AvtRepeatPattern(const uint8_t* a);
+  void AvtRepeatChar(const uint8_t* a);
+  // Scrolls the area a[1..4] (top, left, bottom, right) by a[0] lines.
+  void ScrollArea(const uint8_t* a, bool up);
+  // From the cursor, rows + 1 rows and columns + 1 columns, in the window.
+  void BlankFromCursor(int rows, int columns, uint8_t ch, uint8_t attr);
 
   void Print(uint8_t ch);
   void LineFeed();
@@ -99,7 +136,7 @@ class LocalScreen {
   CellBuffer cells_;
   int row_ = 1, col_ = 1;
   int winLeft_ = 1, winTop_ = 1, winRight_ = 80, winBottom_ = 23;
-  uint8_t attr_ = 7;
+  uint8_t attr_ = kPlainAttr;
   int savedRow_ = 1, savedCol_ = 1;
   bool avatarLocal_ = true;
 
@@ -108,8 +145,7 @@ class LocalScreen {
   int paramCount_ = 0;
   int value_ = 0;
   bool pending_ = false;
-  uint8_t avtCommand_ = 0;  // 25 for both ^Y and ^V^Y; see avtCharRepeat_
-  bool avtCharRepeat_ = false;
+  const AvatarEntry* avt_ = nullptr;  // the command collecting its bytes
   int avtNeed_ = 0;
   int avtHave_ = 0;
   uint8_t avtBytes_[1 + 255 + 1] = {};

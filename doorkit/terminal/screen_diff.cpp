@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "doorkit/base/colour.h"
+#include "doorkit/terminal/avatar.h"
+
 namespace doorkit {
 
 namespace {
@@ -12,10 +15,7 @@ namespace {
 // PC colour to the digit of its ANSI colour (black, red, green, yellow, blue,
 // magenta, cyan, white).
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-constexpr uint8_t kBright = 0x08, kBlink = 0x80;
-constexpr uint8_t kAvatarLead = 22, kAvatarAttr = 1, kAvatarBlink = 2, kAvatarUp = 3,
-                  kAvatarDown = 4, kAvatarLeft = 5, kAvatarRight = 6, kAvatarClearEol = 7,
-                  kAvatarGoto = 8, kAvatarFill = 13, kAvatarRepeat = 25;
+constexpr uint8_t kBright = 0x08;
 constexpr char kFormFeed = 12;
 // A gap longer than this is never cheaper to send again than to skip.
 constexpr int kLongestResend = 8;
@@ -30,7 +30,9 @@ constexpr int kEraseTrials = 3;
 // A run of one cell repeated pays with ^Y from this length on (3 bytes).
 constexpr int kShortestRepeat = 4;
 
-std::string Avatar(uint8_t command) { return {static_cast<char>(kAvatarLead), static_cast<char>(command)}; }
+std::string Avatar(uint8_t command) {
+  return {static_cast<char>(avatar::kLead), static_cast<char>(command)};
+}
 
 std::string Repeated(std::string_view piece, int times) {
   std::string out;
@@ -58,13 +60,13 @@ std::string AnsiColour(uint8_t from, uint8_t to) {
   // From a reset (white on black); bright and blink can only be taken away so.
   std::string list;
   if (to & kBright) add(list, "1");
-  if (to & kBlink) add(list, "5");
+  if (to & kBlinkBit) add(list, "5");
   colours(list, 0x07);
   std::string best = list.empty() ? "\x1b[m" : "\x1b[0;" + list + "m";
-  if ((from & ~to & (kBright | kBlink)) == 0) {
+  if ((from & ~to & (kBright | kBlinkBit)) == 0) {
     std::string change;
     if ((to & kBright) && !(from & kBright)) add(change, "1");
-    if ((to & kBlink) && !(from & kBlink)) add(change, "5");
+    if ((to & kBlinkBit) && !(from & kBlinkBit)) add(change, "5");
     colours(change, from);
     best = Shorter(best, "\x1b[" + change + "m");
   }
@@ -73,10 +75,10 @@ std::string AnsiColour(uint8_t from, uint8_t to) {
 
 std::string AvatarColour(uint8_t from, uint8_t to) {
   if (from == to) return {};
-  if (to == (from | kBlink)) return Avatar(kAvatarBlink);
+  if (to == (from | kBlinkBit)) return Avatar(avatar::kBlinkOn);
   // Blink is set on its own: terminals differ on bit 7 in ^V^A.
-  std::string out = Avatar(kAvatarAttr) + static_cast<char>(to & 0x7F);
-  if (to & kBlink) out += Avatar(kAvatarBlink);
+  std::string out = Avatar(avatar::kSetAttr) + static_cast<char>(to & 0x7F);
+  if (to & kBlinkBit) out += Avatar(avatar::kBlinkOn);
   return out;
 }
 
@@ -148,7 +150,7 @@ class Encoder {
  private:
   std::string Position(int row, int col) const {
     if (codes_ == ScreenCodes::kAvatar) {
-      return Avatar(kAvatarGoto) + static_cast<char>(row) + static_cast<char>(col);
+      return Avatar(avatar::kGoto) + static_cast<char>(row) + static_cast<char>(col);
     }
     if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
@@ -162,17 +164,17 @@ class Encoder {
 
   std::string Vertical(int row) const {
     const int from = pen_.row;
-    if (row < from) return Steps(from - row, 'A', kAvatarUp);
+    if (row < from) return Steps(from - row, 'A', avatar::kCursorUp);
     if (row == from) return {};
     // A line feed goes on below the window; moves down stop at its last row.
     std::string feeds(row - from, '\n');
     const int limit = from > winBottom_ ? kScreenRowsMax : winBottom_;
-    return row <= limit ? Shorter(feeds, Steps(row - from, 'B', kAvatarDown)) : feeds;
+    return row <= limit ? Shorter(feeds, Steps(row - from, 'B', avatar::kCursorDown)) : feeds;
   }
 
   std::string Horizontal(int from, int col) const {
-    if (col > from) return Steps(col - from, 'C', kAvatarRight);
-    return Steps(from - col, 'D', kAvatarLeft);
+    if (col > from) return Steps(col - from, 'C', avatar::kCursorRight);
+    return Steps(from - col, 'D', avatar::kCursorLeft);
   }
 
   ScreenCodes codes_;
@@ -269,8 +271,8 @@ bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int r
       // the cell is filled in place instead.
       e.MoveTo(row, col);
       if (e.codes() == ScreenCodes::kAvatar) {
-        e.Emit(Avatar(kAvatarFill) + static_cast<char>(cell.attr) + static_cast<char>(cell.ch) +
-               std::string(2, '\0'));
+        e.Emit(Avatar(avatar::kFillArea) + static_cast<char>(cell.attr) +
+               static_cast<char>(cell.ch) + std::string(2, '\0'));
       } else if (cell.ch == ' ') {
         e.SetAttr(cell.attr);
         e.Emit("\x1b[K");
@@ -289,7 +291,7 @@ bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int r
     e.SetAttr(cell.attr);
     const int run = e.codes() == ScreenCodes::kAvatar ? RunLength(from, to, row, col) : 1;
     if (run >= kShortestRepeat) {
-      e.Emit(std::string{static_cast<char>(kAvatarRepeat), static_cast<char>(cell.ch),
+      e.Emit(std::string{static_cast<char>(avatar::kRepeatChar), static_cast<char>(cell.ch),
                          static_cast<char>(run)});
     } else {
       e.Emit(std::string(1, static_cast<char>(cell.ch)));
@@ -352,7 +354,8 @@ bool EncodeRowBest(Encoder& e, LocalScreen& working, const LocalScreen& to, int 
     bool trialWrote = true;
     trial.MoveTo(row, col);
     trial.SetAttr(cell.attr);
-    trial.Emit(trial.codes() == ScreenCodes::kAnsi ? std::string("\x1b[K") : Avatar(kAvatarClearEol));
+    trial.Emit(trial.codes() == ScreenCodes::kAnsi ? std::string("\x1b[K")
+                                                   : Avatar(avatar::kClearToEnd));
     if (EncodeRow(trial, working, to, row, trialIslands, trialWrote) &&
         trial.out().size() < best.out().size()) {
       best = std::move(trial);

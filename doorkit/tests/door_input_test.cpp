@@ -23,7 +23,7 @@ TEST_P(InputLineTest, EditsTheField) {
   world.port->Type(c.typed);
   std::string result = "old";
   // Input colours equal to the current ones, so no colour codes get in the way.
-  door.InputLine("", result, 7, 0, c.maxlen);
+  door.InputLine("", result, Colour::kWhite, Colour::kBlack, c.maxlen);
   const int width = c.maxlen < 0 ? -c.maxlen : c.maxlen;
   const std::string field = std::string(width, ' ') + "\x1b[" + std::to_string(width) + "D";
   EXPECT_EQ(result, c.result);
@@ -48,9 +48,9 @@ TEST_F(DoorTest, CrLfAndCrNulAreOneEnter) {
   Start(1);
   world.port->Type("x\r\ny\r\0z"s);
   std::string result;
-  door.InputLine("", result, 7, 0, 10);
+  door.InputLine("", result, Colour::kWhite, Colour::kBlack, 10);
   EXPECT_EQ(result, "x");
-  door.InputLine("", result, 7, 0, 10);
+  door.InputLine("", result, Colour::kWhite, Colour::kBlack, 10);
   EXPECT_EQ(result, "y");
   EXPECT_EQ(door.WaitKey(), "z");
 }
@@ -61,7 +61,7 @@ TEST_F(DoorTest, LocalKeysComeFirstAndExtendedOnesAreIgnoredByTheEditor) {
   world.console->PressChar('a');
   world.console->PressExtended(kScanF10);
   std::string result;
-  door.InputLine("", result, 7, 0, 10);
+  door.InputLine("", result, Colour::kWhite, Colour::kBlack, 10);
   EXPECT_EQ(result, "ab");
 
   // F10 has no sysop meaning: the program gets NUL + scan.
@@ -73,7 +73,7 @@ TEST_F(DoorTest, InputLineRestoresTheColours) {
   Start(1);
   world.port->Type("\r");
   std::string result;
-  door.InputLine("Name: ", result, 14, 1, 2);
+  door.InputLine("Name: ", result, Colour::kYellow, Colour::kBlue, 2);
   EXPECT_EQ(Sent(), "Name: \x1b[1m\x1b[33m\x1b[44m  \x1b[2D\x1b[0m\x1b[37m\x1b[40m\r\n");
   EXPECT_EQ(door.Screen().Attr(), 7);
 }

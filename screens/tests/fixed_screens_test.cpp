@@ -12,6 +12,8 @@
 #include "screens/tests/screen_support.h"
 
 namespace screens {
+
+using doorkit::Colour;
 namespace {
 
 using testing::Render;
@@ -27,7 +29,7 @@ std::string CellText(const doorkit::LocalScreen& s, int row, int col, int len) {
 void MainMenu(doorkit::Door& door) {
   ShowMenuScreen(door, {15, 3, 12, 14, "  1  4  9", "  2  5", "  4"});
   door.GotoXY(23, 1);
-  door.SetColor(14, 0);
+  door.SetColor(Colour::kYellow, Colour::kBlack);
   door.PrintText(std::string(76, ' '));
   door.GotoXY(23, 16);
   door.PrintText("Your Command > ");

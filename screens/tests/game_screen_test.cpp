@@ -148,7 +148,8 @@ TEST_F(GameScreenTest, CellsShowTheirValuesColours) {
     EXPECT_EQ(CellText(s, row, col, 3), Label(n));
     for (int c = col; c < col + 3; ++c) EXPECT_EQ(s.At(row, c).attr, LabelAttr(board[n]));
   }
-  for (int v : {-1, 6, 99}) EXPECT_EQ(CellColours(v), (std::pair{8, 7}));
+  for (int v : {-1, 6, 99})
+    EXPECT_EQ(CellColours(v), (std::pair{doorkit::Colour::kDarkGrey, doorkit::Colour::kWhite}));
 }
 
 TEST_F(GameScreenTest, FieldsOfATwoPlayerGame) {

@@ -91,6 +91,9 @@ class PcquinE2e : public ::testing::Test {
     Send(p, "p");
     ASSERT_TRUE(Got(p, "STAND BY.....Waking Up Zeldrik")) << p.ScreenText();
     ASSERT_TRUE(Got(p, "So, shall we play?  Y/n ")) << p.ScreenText();
+    // The question is followed by a flush of typed-ahead keys: an answer sent
+    // before it would be thrown away, as a real caller's would.
+    p.Pump(Millis(500));
   }
 
   // The opening style the game was dealt: the who.on entry PCQUIN wrote at the

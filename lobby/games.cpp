@@ -3,7 +3,6 @@
 
 #include "doorkit/base/outside_text.h"
 #include "doorkit/door.h"
-#include "lobby/numbers.h"
 #include "lobby/session.h"
 
 namespace lobby {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "game/byte_codec.h"
+#include "game/game_end.h"
 
 namespace game {
 
@@ -192,8 +193,10 @@ std::optional<int64_t> GameFile::CreateIf(
     const std::vector<GameRecord> records = ReadGames(f);
     if (!allowed(records)) return;
     int64_t slot = f.RecordCount(kGameRecordSize) + 1;
+    // A game whose end is still being counted keeps its record until then.
+    const std::optional<int64_t> ending = PendingGameEndNumber(path_);
     for (size_t i = 0; i < records.size(); ++i) {
-      if (IsOver(records[i])) {
+      if (IsOver(records[i]) && ending != static_cast<int64_t>(i) + 1) {
         slot = static_cast<int64_t>(i) + 1;
         break;
       }

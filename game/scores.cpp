@@ -120,6 +120,49 @@ void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
   });
 }
 
+std::string ScoresAfterWin(std::string_view content, std::string_view winner, int fameWins,
+                           bool& reached) {
+  const std::string name = StoredName(winner);
+  reached = false;
+  std::string out(content);
+  const std::vector<ScoreRecord> records =
+      ReadRecords<kScoreRecordSize>(content, [](const auto& b) { return DecodeScore(b); });
+  for (size_t i = 0; i < records.size(); ++i) {
+    ScoreRecord r = records[i];
+    if (Unpadded(r.name) != name) continue;
+    const int wins = std::min<int>(r.wins + 1, INT16_MAX);
+    if (wins >= fameWins) {
+      reached = true;
+      return out;
+    }
+    r.wins = static_cast<int16_t>(wins);
+    const auto bytes = EncodeScore(r);
+    out.replace(i * kScoreRecordSize, kScoreRecordSize,
+                reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return out;
+  }
+  // A first win of the period never reaches the threshold.
+  const auto bytes = EncodeScore({name, 1});
+  out.resize(static_cast<size_t>(RoundedRecordCount(static_cast<int64_t>(content.size()),
+                                                    kScoreRecordSize)) *
+                 kScoreRecordSize,
+             ' ');
+  out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return out;
+}
+
+std::string FameAfterEntry(std::string_view content, std::string_view winner,
+                           std::string_view today) {
+  const auto record = EncodeFame({StoredName(winner), std::string(today)});
+  std::string out(content);
+  out.resize(static_cast<size_t>(RoundedRecordCount(static_cast<int64_t>(content.size()),
+                                                    kFameRecordSize)) *
+                 kFameRecordSize,
+             ' ');
+  out.append(reinterpret_cast<const char*>(record.data()), record.size());
+  return out;
+}
+
 std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause) {
   std::vector<ScoreRecord> out;
   WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {

@@ -50,6 +50,15 @@ bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
 void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
                      std::string_view today, const RetryPause& pause);
 
+// quintara.sco's bytes after one win for `winner` (trimmed name). `reached`: the
+// win ends the period (the file is then deleted; the bytes returned are the old).
+std::string ScoresAfterWin(std::string_view content, std::string_view winner, int fameWins,
+                           bool& reached);
+// hofsco.dat's bytes with the entry of `winner` on `today` after its last whole
+// record.
+std::string FameAfterEntry(std::string_view content, std::string_view winner,
+                           std::string_view today);
+
 std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause);
 std::vector<FameRecord> ReadFame(const std::string& path);
 

@@ -434,6 +434,42 @@ int RemoveStaleTemporaries(const std::string& dir, int64_t olderThanSeconds) {
   return removed;
 }
 
+namespace {
+
+// Temporary files made for `paths`; each removed when `remove`. Returns how many
+// were found.
+int ScanTemporariesOf(const std::vector<std::string>& paths, bool remove) {
+  int found = 0;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryMark);
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) continue;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name(e->d_name);
+      if (!name.starts_with(prefix) || !IsTemporaryName(name)) continue;
+      const std::string full = dir + "/" + std::string(name);
+      struct stat st{};
+      if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      ++found;
+      if (remove) ::unlink(full.c_str());
+    }
+    ::closedir(d);
+  }
+  return found;
+}
+
+}  // namespace
+
+void RemoveTemporariesOf(const std::vector<std::string>& paths) { ScanTemporariesOf(paths, true); }
+
+bool AnyTemporariesOf(const std::vector<std::string>& paths) {
+  return ScanTemporariesOf(paths, false) > 0;
+}
+
 bool ReadFileShared(const std::string& path, std::string& out, Links links) {
   out.clear();
   const int flags = O_RDONLY | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);

@@ -105,6 +105,11 @@ bool IsTemporaryName(std::string_view name);
 // `olderThanSeconds` ago (left by a program killed mid-write); returns how many.
 int RemoveStaleTemporaries(const std::string& dir, int64_t olderThanSeconds);
 
+// Removes every temporary file of that naming that was made for one of `paths`,
+// whatever its age: for files only a holder of a lock writes, while it is held.
+void RemoveTemporariesOf(const std::vector<std::string>& paths);
+bool AnyTemporariesOf(const std::vector<std::string>& paths);
+
 // Whether a read looks through a link: only files the sysop installs and the
 // door never writes (board1.dat) may be links.
 enum class Links { kRefuse, kFollow };

@@ -4,6 +4,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
+#include "game/game_end.h"
 #include "game/node_messages.h"
 #include "lobby/session.h"
 #include "screens/bulletins.h"
@@ -71,20 +72,20 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
       game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
   g.record.lastMove = game::Field("GAME OVER. WINNER IS " + result, 50);
   g.record.status = game::Field(game::kStatusOver, 10);
-  // The game is closed first, so a finish that lost the race counts no win.
-  if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
+  // The game is closed first, so a finish that lost the race counts no win; the
+  // close, the win and the screens survive a crash or a full disk between them.
+  const int fameWins = s.config.fameWins;
+  const game::GameEnd end{g.number, g.record, result == kTie ? std::string() : result,
+                          d.TheClock().Date(), fameWins};
+  const game::EndResult ended = game::FinishGameRecord(
+      s.games.Path(), s.scorePaths, end,
+      [&](const game::GameRecord& current) { return SameGame(current, base); },
+      [&](const game::EndedScores& e) { screens::WriteEndScreens(s.scorePaths, fameWins, e); },
+      s.pause);
+  if (ended == game::EndResult::kGameChanged) {
     GameChanged(s, g);
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
-  }
-  const int fameWins = s.config.fameWins;
-  bool periodEnded = false;
-  if (result != kTie) periodEnded = game::AddWin(s.scorePaths, result, fameWins, s.pause);
-  if (periodEnded) {
-    game::EnterHallOfFame(s.scorePaths, result, d.TheClock().Date(), s.pause);
-    screens::WriteFameScreens(s.scorePaths);
-  } else {
-    screens::WriteWinsScreens(s.scorePaths, fameWins, s.pause);
   }
   ClearPromptRow(d);
   Say(d, Colour::kYellow, "GAME OVER. WINNER IS " + result + "     PRESS ENTER");

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/program_frame.h"
+#include "game/game_end.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
 #include "lobby/session.h"
+#include "screens/bulletins.h"
 #include "screens/fixed_screens.h"
 #include "screens/who_dialogues.h"
 
@@ -238,6 +241,18 @@ void StartQuintara(Session& s) {
   std::string error;
   s.neighbours = game::NeighbourTable::Load(s.boardDataPath, &error);
   if (!s.neighbours) BoardDataUnusable(s);
+
+  // A game end that a killed program (or a full disk) left half done is
+  // completed before anyone can count another.
+  try {
+    game::CompletePendingGameEnd(s.games.Path(), s.scorePaths,
+                                 [&s](const game::EndedScores& e) {
+                                   screens::WriteEndScreens(s.scorePaths, s.config.fameWins, e);
+                                 },
+                                 s.pause);
+  } catch (const game::FileError& e) {
+    std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
+  }
 
   // pcquin leaves the flag when it hands the caller back: no second greeting, and
   // the messages sent to him while he changed programs wait for him at the menu.

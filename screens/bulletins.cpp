@@ -185,4 +185,21 @@ void WriteFameScreens(const game::ScorePaths& paths) {
   WriteScreen(paths.fameAscii, FameScreenText(records, BulletinForm::kPlain));
 }
 
+void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended) {
+  if (!ended.periodEnded) {
+    WriteScreen(paths.winsAnsi, WinsScreenText(ended.scores, fameWins, BulletinForm::kAnsi));
+    WriteScreen(paths.oneAns,
+                WinsScreenText(ended.scores, fameWins, BulletinForm::kAnsiWithPrompt));
+    WriteScreen(paths.winsAscii, WinsScreenText(ended.scores, fameWins, BulletinForm::kPlain));
+    return;
+  }
+  // The next period's screens come with its first game end.
+  for (const std::string* p : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns}) {
+    if (!p->empty()) std::remove(p->c_str());
+  }
+  WriteScreen(paths.fameAnsi, FameScreenText(ended.fame, BulletinForm::kAnsi));
+  WriteScreen(paths.twoAns, FameScreenText(ended.fame, BulletinForm::kAnsiWithPrompt));
+  WriteScreen(paths.fameAscii, FameScreenText(ended.fame, BulletinForm::kPlain));
+}
+
 }  // namespace screens

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_end.h"
 #include "game/scores.h"
 
 namespace screens {
@@ -18,5 +19,9 @@ std::string FameScreenText(const std::vector<game::FameRecord>& records, Bulleti
 void WriteWinsScreens(const game::ScorePaths& paths, int fameWins,
                       const game::RetryPause& pause);
 void WriteFameScreens(const game::ScorePaths& paths);
+// The screens at the end of a game, from the files as the end left them: the
+// current-wins set, or, when the win ended the period, the hall-of-fame set with
+// the current-wins set removed.
+void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended);
 
 }  // namespace screens

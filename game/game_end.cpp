@@ -1,0 +1,259 @@
+#include "game/game_end.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "game/byte_codec.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "QEN1";
+constexpr size_t kJournalHeader = 4 + 4 + kGameRecordSize + 20 + 10 + 2 + 4 + 4;
+
+struct Journal {
+  GameEnd end;
+  std::string scoresBefore;  // quintara.sco's bytes (none when it was missing)
+  int32_t fameCountBefore = -1;  // hofsco.dat's records, when the win ends the period
+};
+
+std::string EncodeJournal(const Journal& j) {
+  ByteWriter w;
+  w.Text(kJournalMagic, 4);
+  w.I32(static_cast<int32_t>(j.end.number));
+  const GameBytes closed = Encode(j.end.closed);
+  w.Text(std::string_view(reinterpret_cast<const char*>(closed.data()), closed.size()),
+         kGameRecordSize);
+  w.Text(j.end.winner, 20);
+  w.Text(j.end.today, 10);
+  w.I16(static_cast<int16_t>(j.end.fameWins));
+  w.I32(j.fameCountBefore);
+  w.I32(static_cast<int32_t>(j.scoresBefore.size()));
+  const auto header = w.Finish<kJournalHeader>();
+  return std::string(reinterpret_cast<const char*>(header.data()), header.size()) +
+         j.scoresBefore;
+}
+
+std::optional<Journal> DecodeJournal(std::string_view bytes) {
+  if (bytes.size() < kJournalHeader) return std::nullopt;
+  ByteReader in(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         kJournalHeader));
+  if (in.Text(4) != kJournalMagic) return std::nullopt;
+  Journal j;
+  j.end.number = in.I32();
+  GameBytes closed{};
+  const std::string closedText = in.Text(kGameRecordSize);
+  std::copy(closedText.begin(), closedText.end(), closed.begin());
+  j.end.closed = Decode(closed);
+  j.end.winner = Unpadded(in.Text(20));
+  j.end.today = in.Text(10);
+  j.end.fameWins = in.I16();
+  j.fameCountBefore = in.I32();
+  const int32_t length = in.I32();
+  if (length < 0 || static_cast<size_t>(length) != bytes.size() - kJournalHeader) {
+    return std::nullopt;
+  }
+  j.scoresBefore = std::string(bytes.substr(kJournalHeader));
+  return j;
+}
+
+std::string ReadScoresBytes(const std::string& path, const RetryPause& pause) {
+  std::string bytes;
+  WithLockedFile(path, OpenMode::kMustExist, pause,
+                 [&](LockedFile& f) { bytes = f.ReadAll(); });
+  return bytes;
+}
+
+void Hook(const EndStepHook& hook, EndStep step) {
+  if (hook) hook(step);
+}
+
+// The files written only under the game file's lock: a temporary file of theirs
+// is a killed writer's, whatever its age.
+std::vector<std::string> WrittenUnderTheGameLock(const std::string& gameFile,
+                                                 const ScorePaths& paths) {
+  return {GameEndJournalPath(gameFile), paths.fameFile, paths.winsAnsi, paths.winsAscii,
+          paths.oneAns, paths.fameAnsi, paths.fameAscii, paths.twoAns};
+}
+
+void RemoveKilledWritersFiles(const std::string& gameFile, const ScorePaths& paths) {
+  RemoveTemporariesOf(WrittenUnderTheGameLock(gameFile, paths));
+}
+
+void RemoveJournal(const std::string& gameFile) {
+  const std::string path = GameEndJournalPath(gameFile);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    std::fprintf(stderr, "quintara: cannot remove %s: %s\n", path.c_str(), std::strerror(errno));
+  }
+}
+
+std::optional<Journal> ReadJournal(const std::string& gameFile) {
+  std::string bytes;
+  if (!ReadFileShared(GameEndJournalPath(gameFile), bytes)) return std::nullopt;
+  std::optional<Journal> j = DecodeJournal(bytes);
+  if (!j) {
+    // Only a damaged disk makes one: nothing in it can be trusted to count.
+    std::fprintf(stderr, "quintara: %s is damaged and was removed\n",
+                 GameEndJournalPath(gameFile).c_str());
+    RemoveJournal(gameFile);
+  }
+  return j;
+}
+
+// The end's steps that `j` says are still to do, under the game file's lock.
+// Returns whether the period ended.
+bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& paths,
+              const Journal& j, const WriteEndScreens& screens, const RetryPause& pause,
+              const EndStepHook& hook) {
+  GameBytes current{};
+  if (!games.ReadRecord(j.end.number, current) || current != Encode(j.end.closed)) {
+    // Killed before the game was closed (or the close failed): nothing counts.
+    RemoveJournal(gameFile);
+    return false;
+  }
+  EndedScores ended;
+  const bool win = !j.end.winner.empty();
+  const std::string after =
+      win ? ScoresAfterWin(j.scoresBefore, j.end.winner, j.end.fameWins, ended.periodEnded)
+          : j.scoresBefore;
+  // A period that ended has no score file once the win is in: nothing is made.
+  const OpenMode mode = ended.periodEnded ? OpenMode::kMustExist : OpenMode::kMayCreate;
+  std::string scores;
+  WithLockedFile(paths.scoreFile, mode, pause, [&](LockedFile& f) {
+    scores = f.ReadAll();
+    if (win && scores == j.scoresBefore) {
+      if (ended.periodEnded) {
+        f.Delete();
+      } else {
+        f.ReplaceAll(after);
+      }
+      scores = after;
+      Hook(hook, EndStep::kScoresWritten);
+    }
+  });
+  if (ended.periodEnded) {
+    WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+      std::string fame = f.ReadAll();
+      if (f.RecordCount(kFameRecordSize) == j.fameCountBefore) {
+        fame = FameAfterEntry(fame, j.end.winner, j.end.today);
+        // Readers take no lock: the file is replaced whole.
+        ReplaceFileAtomically(paths.fameFile, fame);
+        Hook(hook, EndStep::kFameWritten);
+      }
+      ended.fame = ReadRecords<kFameRecordSize>(fame, [](const auto& b) { return DecodeFame(b); });
+    });
+  } else {
+    ended.scores =
+        ReadRecords<kScoreRecordSize>(scores, [](const auto& b) { return DecodeScore(b); });
+  }
+  if (screens) screens(ended);
+  Hook(hook, EndStep::kScreensWritten);
+  RemoveJournal(gameFile);
+  Hook(hook, EndStep::kDone);
+  return ended.periodEnded;
+}
+
+}  // namespace
+
+std::string GameEndJournalPath(const std::string& gameFile) {
+  const size_t slash = gameFile.rfind('/');
+  return (slash == std::string::npos ? std::string() : gameFile.substr(0, slash + 1)) +
+         "quintara.end";
+}
+
+std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile) {
+  std::string bytes;
+  try {
+    if (!ReadFileShared(GameEndJournalPath(gameFile), bytes)) return std::nullopt;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+  std::optional<Journal> j = DecodeJournal(bytes);
+  if (!j) return std::nullopt;
+  return j->end.number;
+}
+
+bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths,
+                            const WriteEndScreens& screens, const RetryPause& pause,
+                            const EndStepHook& hook) {
+  // Most starts find nothing left, and wait for no lock: a journal or a killed
+  // writer's file is there before its lock is (it was made under it).
+  struct stat st{};
+  if (::lstat(GameEndJournalPath(gameFile).c_str(), &st) != 0 &&
+      !AnyTemporariesOf(WrittenUnderTheGameLock(gameFile, paths))) {
+    return false;
+  }
+  bool pending = false;
+  WithLockedFile(gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
+    RemoveKilledWritersFiles(gameFile, paths);
+    std::optional<Journal> j = ReadJournal(gameFile);
+    pending = j.has_value();
+    if (j) Complete(games, gameFile, paths, *j, screens, pause, hook);
+  });
+  return pending;
+}
+
+EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
+                           const GameEnd& end,
+                           const std::function<bool(const GameRecord&)>& unchanged,
+                           const WriteEndScreens& screens, const RetryPause& pause,
+                           const EndStepHook& hook) {
+  EndResult result = EndResult::kGameChanged;
+  std::exception_ptr afterClose;
+  WithLockedFile(gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
+    result = EndResult::kGameChanged;
+    afterClose = nullptr;
+    RemoveKilledWritersFiles(gameFile, paths);
+    // An end left by another program comes first: the scores are then as it
+    // leaves them, which is what this end's journal must find.
+    if (std::optional<Journal> pending = ReadJournal(gameFile)) {
+      Complete(games, gameFile, paths, *pending, screens, pause, {});
+    }
+    Hook(hook, EndStep::kBegun);
+    GameBytes bytes{};
+    if (!games.ReadRecord(end.number, bytes) || !unchanged(Decode(bytes))) return;
+
+    Journal j;
+    j.end = end;
+    j.scoresBefore = ReadScoresBytes(paths.scoreFile, pause);
+    bool periodEnds = false;
+    if (!end.winner.empty()) ScoresAfterWin(j.scoresBefore, end.winner, end.fameWins, periodEnds);
+    if (periodEnds) {
+      std::string fame;
+      ReadFileShared(paths.fameFile, fame);
+      j.fameCountBefore = static_cast<int32_t>(
+          RoundedRecordCount(static_cast<int64_t>(fame.size()), kFameRecordSize));
+    }
+    ReplaceFileAtomically(GameEndJournalPath(gameFile), EncodeJournal(j));
+    Hook(hook, EndStep::kJournalWritten);
+    try {
+      games.WriteRecord(end.number, Encode(end.closed));
+    } catch (...) {
+      RemoveJournal(gameFile);  // the game stays open: nothing to count
+      throw;
+    }
+    Hook(hook, EndStep::kGameClosed);
+    // From here the game is closed and stays closed: a failure (a full disk, a
+    // hang-up while another node holds the scores) leaves the rest to the journal
+    // instead of undoing the close.
+    try {
+      result = Complete(games, gameFile, paths, j, screens, pause, hook)
+                   ? EndResult::kPeriodEnded
+                   : EndResult::kFinished;
+    } catch (...) {
+      result = EndResult::kFinished;
+      afterClose = std::current_exception();
+    }
+  });
+  if (afterClose) std::rethrow_exception(afterClose);
+  return result;
+}
+
+}  // namespace game

@@ -87,29 +87,6 @@ bool IsPlainNumber(std::string_view text) {
 
 }  // namespace
 
-double DecimalNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  double value = 0;
-  bool any = false;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    any = true;
-  }
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-      value += (text[i] - '0') * scale;
-      scale /= 10;
-      any = true;
-    }
-  }
-  if (!any || !std::isfinite(value)) return 0;
-  return negative ? -value : value;
-}
-
 int16_t DecimalValue(std::string_view text) {
   double rounded = std::nearbyint(DecimalNumber(text));
   if (rounded > 32767) return 32767;

@@ -121,9 +121,19 @@ void Door::SetShellAllowed(bool allowed) { s_->shellAllowed = allowed; }
 int Door::GraphicsMode() const { return s_->graphics; }
 bool Door::Local() const { return s_->local; }
 
-void Door::ShowStartupError(std::string_view line) {
+void Door::ShowStartupError(std::string_view line, std::string_view forSysop) {
   State& s = *s_;
-  if (!s.console && s.platform.makeConsole) s.console = s.platform.makeConsole(false);
+  if (forSysop.empty()) forSysop = line;
+  if (!s.initialised) {
+    // The line is not known yet: on a BBS standard output is the caller's, so no
+    // console is set up there, and he reads the error once, as plain text.
+    if (s.platform.startupText) s.platform.startupText(line, forSysop);
+    s.screen.ClearAll();
+    s.screen.Feed(kNewLine);
+    s.screen.Feed(line);
+    s.screen.Feed(kNewLine);
+    return;
+  }
   s.screen.ClearAll();
   s.screen.Feed(kNewLine);
   s.screen.Feed(line);
@@ -132,7 +142,23 @@ void Door::ShowStartupError(std::string_view line) {
   PaintNow();
   // The console is given back when the program ends; the sysop then still reads
   // the reason on the terminal.
-  s.startupError.assign(line);
+  s.startupError.assign(forSysop);
+}
+
+void Door::AtCallEnd(std::function<void()> action) {
+  s_->callEndActions.push_back(std::move(action));
+}
+
+void Door::EndCall() {
+  std::vector<std::function<void()>> actions = std::move(s_->callEndActions);
+  s_->callEndActions.clear();
+  for (const auto& action : actions) {
+    try {
+      action();
+    } catch (...) {
+      // The call is over either way; the next start sees what is left.
+    }
+  }
 }
 
 LocalScreen& Door::Screen() { return s_->screen; }

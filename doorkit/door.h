@@ -103,6 +103,12 @@ struct DoorExit {
   int code = 0;
 };
 
+// The door programs' exit codes, so that the BBS can tell a failed call from a
+// good one; the reason of a failure is on standard error.
+inline constexpr int kExitCallEnded = 0;     // quit, hang-up, time limit, inactivity, sysop
+inline constexpr int kExitFileFault = 1;     // a file of the door directory unusable
+inline constexpr int kExitStartupError = 2;  // command line, configuration or drop file
+
 // Where the kit meets the world. Tests hand in fakes.
 struct Platform {
   Clock* clock = nullptr;
@@ -116,6 +122,10 @@ struct Platform {
   std::function<void()> runShell;
   // Called once, when a program first watches a file. Empty: no file is watched.
   std::function<std::unique_ptr<FileWatch>()> makeFileWatch;
+  // A start-up error before the caller's line is known: `caller` as a plain line
+  // on standard output (where a BBS has its caller), `sysop` on standard error
+  // when that is another file.
+  std::function<void(std::string_view caller, std::string_view sysop)> startupText;
 };
 
 // The real machine: SystemClock, MakePort, MakeConsole, $COMSPEC or $SHELL.
@@ -142,8 +152,14 @@ class Door {
   void SetCallerLine(const CallerLine& line);
   // Whether Alt-J runs the platform's shell; off until the sysop turns it on.
   void SetShellAllowed(bool allowed);
-  // Before InitDoor: the local console used for start-up errors.
-  void ShowStartupError(std::string_view line);
+  // A start-up error: before InitDoor as plain text (Platform::startupText, no
+  // console set up), the sysop's form (full paths) apart from the caller's;
+  // afterwards on the local screen, and on standard error at the end.
+  void ShowStartupError(std::string_view line, std::string_view forSysop = {});
+  // Run once when the call ends through DoorExit, after the waits are over (the
+  // node's who.on entry marked as left); never when the program is replaced.
+  void AtCallEnd(std::function<void()> action);
+  void EndCall();
 
   // --- output ----------------------------------------------------------------
   void PrintText(std::string_view text);
@@ -194,7 +210,7 @@ class Door {
   // hang-up signal came (ExitDoor); returns otherwise. For the programs' own
   // waits, such as the wait for a shared file that another node holds.
   void ExitIfHungUp();
-  [[noreturn]] void ExitDoor();
+  [[noreturn]] void ExitDoor(int code = kExitCallEnded);
   void ServeSysopKeys();
 
   // --- serial services -----------------------------------------------------------

@@ -1,11 +1,13 @@
 // The real machine behind the kit.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "doorkit/door.h"
 
@@ -48,6 +50,30 @@ void RunSysopShell() {
   sigaction(SIGQUIT, &oldQuit, nullptr);
 }
 
+// Standard error is another file than standard output (the sysop's log, not the
+// caller's line).
+bool StderrApart() {
+  struct stat out{}, err{};
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
+  if (S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode)) return out.st_rdev != err.st_rdev;
+  return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void WriteStartupText(std::string_view caller, std::string_view sysop) {
+  WriteAll(STDOUT_FILENO, std::string(caller) + "\r\n");
+  if (StderrApart()) WriteAll(STDERR_FILENO, Cp437ToUtf8(sysop) + "\n");
+}
+
 }  // namespace
 
 Platform SystemPlatform() {
@@ -59,6 +85,7 @@ Platform SystemPlatform() {
   p.makeConsole = [](bool callerOnStdio) { return MakeConsole(callerOnStdio); };
   p.runShell = RunSysopShell;
   p.makeFileWatch = [] { return MakeFileWatch(); };
+  p.startupText = WriteStartupText;
   return p;
 }
 

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doorkit/door.h"
 
@@ -130,6 +132,7 @@ struct Door::State {
   bool consoleSuspended = false;
   bool shutDown = false;
   std::string startupError;
+  std::vector<std::function<void()>> callEndActions;
 };
 
 }  // namespace doorkit

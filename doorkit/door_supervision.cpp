@@ -157,7 +157,7 @@ void Door::ExitIfHungUp() {
   if (s.local && HangupSignalled()) ExitDoor();
 }
 
-void Door::ExitDoor() {
+void Door::ExitDoor(int code) {
   State& s = *s_;
   s.ending = true;
   if (s.graphics != 0) ShowBoth(kAnsiReset);
@@ -170,7 +170,7 @@ void Door::ExitDoor() {
     StatusMessage(s.msgs[Msg::kReturningToBbs]);
   }
   PaintNow();
-  throw DoorExit{0};
+  throw DoorExit{code};
 }
 
 void Door::ServeSysopKeys() {

@@ -13,18 +13,19 @@ namespace doorkit {
 
 namespace {
 
+// The caller is told without the file's path; the sysop reads the reason on
+// standard error; the BBS sees the failure in the exit code.
 int EndOnFileFault(Door& door, Program program, const char* reason) {
   try {
     door.PrintLine("\r\nSorry, the door could not use one of its files. Please tell the sysop.");
     door.ShowStartupError(std::string(DoorProgramInfo(program).name) + ": " + reason);
-    door.ExitDoor();
-  } catch (const DoorExit& e) {
-    door.Shutdown();
-    return e.code;
+    door.ExitDoor(kExitFileFault);
+  } catch (const DoorExit&) {
   } catch (...) {
   }
+  door.EndCall();
   door.Shutdown();
-  return 1;
+  return kExitFileFault;
 }
 
 }  // namespace
@@ -44,6 +45,7 @@ int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& bo
     body(door, started, programDir, argv);
     door.ExitDoor();
   } catch (const DoorExit& e) {
+    door.EndCall();
     door.Shutdown();
     return e.code;
   } catch (const std::exception& e) {

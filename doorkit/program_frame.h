@@ -16,9 +16,10 @@ using ProgramBody = std::function<void(Door& door, const StartedDoor& started,
                                        const std::string& programDir, char** argv)>;
 
 // main of a door program: --help and --version, the hang-up signals, the kit's start-up from the
-// command line, then `body`. DoorExit ends it with its code; a shared file that
-// cannot be used (a full disk, a lost permission) ends the call the usual way:
-// the caller is told, the sysop reads the reason, exit code 0.
+// command line, then `body`. DoorExit ends it with its code after the call's end
+// actions; a shared file that cannot be used (a full disk, a lost permission, a
+// link) ends the call the usual way: the caller is told, the sysop reads the
+// reason on standard error, exit code kExitFileFault.
 int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body);
 
 enum class ExecFailure { kMissing, kNotStarted };

@@ -50,9 +50,18 @@ std::string ConfigPath(const std::string& name, const std::string& programDir) {
   return ResolveCaseInsensitive(programDir, name);
 }
 
-[[noreturn]] void StartupFailure(Door& door, const std::string& line) {
-  door.ShowStartupError(line);
-  throw DoorExit{0};
+// The caller may read start-up errors (a BBS gives the door his line as
+// standard output): they name files, never the server's paths; the sysop's
+// standard error has the paths.
+[[noreturn]] void StartupFailure(Door& door, const std::string& line,
+                                 const std::string& forSysop = {}) {
+  door.ShowStartupError(line, forSysop.empty() ? line : forSysop);
+  throw DoorExit{kExitStartupError};
+}
+
+std::string FileName(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 }  // namespace
@@ -158,15 +167,16 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
     std::string where = configName.find('/') == std::string::npos
                             ? " not found in " + programDir
                             : " not found";
-    StartupFailure(door, "Configuration file " + configName + where + ". " + usage);
+    StartupFailure(door, "Configuration file " + FileName(configName) + " not found. " + usage,
+                   "Configuration file " + configName + where + ". " + usage);
   }
   started.config = ParseConfig(configBytes);
   ConfigItems& config = started.config;
   if (!UsableNodeId(config.nodeId)) {
-    StartupFailure(door, "ERROR: the node identifier \"" + CleanText(config.nodeId) + "\" in " +
-                             configName +
-                             " is not usable in a file name: printable characters only, "
-                             "without \"/\" or \"..\".");
+    const std::string rule =
+        " is not usable in a file name: printable characters only, without \"/\" or \"..\".";
+    const std::string id = "ERROR: the node identifier \"" + CleanText(config.nodeId) + "\" in ";
+    StartupFailure(door, id + FileName(configName) + rule, id + configPath + rule);
   }
   if (config.gamesPerPerson > 15) config.gamesPerPerson = 15;
 
@@ -181,7 +191,10 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
       if (caller.dropType >= 1 && caller.dropType <= kDoor32Type && ReadFileBytes(path, bytes)) {
         std::string error;
         std::optional<CallerInfo> read = ReadDropFile(caller.dropType, bytes, &error);
-        if (!read) StartupFailure(door, "ERROR: " + path + ": " + error + ".");
+        if (!read) {
+          StartupFailure(door, "ERROR: " + FileName(path) + ": " + error + ".",
+                         "ERROR: " + path + ": " + error + ".");
+        }
         int16_t type = caller.dropType;
         caller = *read;
         caller.dropType = type;
@@ -191,8 +204,9 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
       }
     }
     if (!readOk) {
-      StartupFailure(door, "ERROR: " + config.dropFileAsWritten +
-                               " not found or BBS type not recognized.");
+      const std::string what = " not found or BBS type not recognized.";
+      StartupFailure(door, "ERROR: " + FileName(config.dropFileAsWritten) + what,
+                     "ERROR: " + config.dropFileAsWritten + what);
     }
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/decimal.h"
 #include "doorkit/door.h"
 
 namespace doorkit {
@@ -46,10 +47,6 @@ enum class Program { kQuintara, kPcquin };
 
 // Items 1-12 from the file's text. Never fails: missing items stay empty / 0.
 ConfigItems ParseConfig(std::string_view text);
-// The decimal number at the start of `text` (leading blanks skipped, optional
-// sign, digits, optional fraction), read up to the first character that cannot
-// continue it; 0 when there is none.
-double DecimalNumber(std::string_view text);
 // DecimalNumber read up to the first character that cannot continue it
 // (leading blanks skipped), rounded to the nearest integer (halves to even) and
 // held to 16 bits. Text without a leading number gives 0.

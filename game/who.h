@@ -43,6 +43,7 @@ class WhoFile {
   std::vector<WhoRecord> ReadAll() const;
   // The program's say while a lock is waited for, for the node's other files.
   const RetryPause& Pause() const { return pause_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;

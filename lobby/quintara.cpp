@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kBoardDataMessage =
     "The game's board data (board1.dat) is missing or damaged. Please tell the sysop.";
 constexpr const char* kCommandPrompt = "Your Command > ";
+constexpr int64_t kStaleTemporarySeconds = 3600;
 
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
@@ -177,7 +178,7 @@ MenuEntry CommandLoop(Session& s) {
   WriteCentred(d, 14, Colour::kBrightMagenta, Colour::kBlack, "Press any key to continue");
   d.WaitKey();
   d.ClearScreen();
-  d.ExitDoor();
+  d.ExitDoor(doorkit::kExitFileFault);
 }
 
 }  // namespace
@@ -240,7 +241,21 @@ void RefreshStatistics(Session& s) {
 void StartQuintara(Session& s) {
   std::string error;
   s.neighbours = game::NeighbourTable::Load(s.boardDataPath, &error);
-  if (!s.neighbours) BoardDataUnusable(s);
+  if (!s.neighbours) {
+    std::fprintf(stderr, "quintara: %s\n", error.c_str());
+    BoardDataUnusable(s);
+  }
+
+  // Temporary files of our naming that a program killed mid-write left (an hour
+  // old: no writer still at work), here and beside the bulletins.
+  game::RemoveStaleTemporaries(s.programDir, kStaleTemporarySeconds);
+  for (const std::string* bulletin : {&s.scorePaths.winsAnsi, &s.scorePaths.winsAscii,
+                                      &s.scorePaths.fameAnsi, &s.scorePaths.fameAscii}) {
+    const size_t slash = bulletin->rfind('/');
+    if (slash != std::string::npos) {
+      game::RemoveStaleTemporaries(bulletin->substr(0, slash), kStaleTemporarySeconds);
+    }
+  }
 
   // A game end that a killed program (or a full disk) left half done is
   // completed before anyone can count another.
@@ -291,6 +306,7 @@ void MainMenu(Session& s) {
 void RunQuintara(doorkit::Door& door, const doorkit::StartedDoor& started,
                  const std::string& programDir, char** argv) {
   Session s(door, started, programDir, argv);
+  screens::MarkLeftAtCallEnd(door, s.who.Path(), started.config.nodeId);
   StartQuintara(s);
   MainMenu(s);
 }

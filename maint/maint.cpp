@@ -5,21 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "doorkit/base/decimal.h"
+
 namespace maint {
 
 namespace {
 
-// A decimal number (sign, digits, point, exponent) at the start of `text`,
-// rounded to the nearest whole number with halves to even.
+// The doors' number rule: the decimal number at the start of `text` ("0x10" is
+// 0, "1e3" is 1), rounded to the nearest whole number with halves to even. No
+// number at all is a sysop's mistake: the usage line says so.
 std::optional<int> ReadNumber(std::string_view text) {
-  std::string s(text);
-  const char* begin = s.c_str();
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
-  v = std::nearbyint(v);  // the default rounding mode rounds halves to even
-  if (v > 32767 || v < -32768) return std::nullopt;
+  bool found = false;
+  const double v = std::nearbyint(doorkit::DecimalNumber(text, &found));
+  if (!found || v > 32767 || v < -32768) return std::nullopt;
   return static_cast<int>(v);
 }
 

@@ -1,6 +1,7 @@
 #include "opponent/pcquin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -162,7 +163,7 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
   WriteCentred(d, 14, Colour::kBrightMagenta, Colour::kBlack, "Press any key to continue");
   d.WaitKey();
   d.ClearScreen();
-  d.ExitDoor();
+  d.ExitDoor(doorkit::kExitFileFault);
 }
 
 }  // namespace
@@ -379,9 +380,13 @@ void ReturnToLobby(Pcquin& p) {
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
   Pcquin p(door, started, programDir, argv);
+  screens::MarkLeftAtCallEnd(door, programDir + "who.on", started.config.nodeId);
   std::string error;
   p.neighbours = game::NeighbourTable::Load(p.boardDataPath, &error);
-  if (!p.neighbours) BoardDataUnusable(door);
+  if (!p.neighbours) {
+    std::fprintf(stderr, "pcquin: %s\n", error.c_str());
+    BoardDataUnusable(door);
+  }
   // The node's message file stays: what was sent while the caller changed
   // programs is shown at the prompt.
   ShowGreeting(door);

@@ -93,4 +93,12 @@ void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
                         who.Pause());
 }
 
+void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath,
+                       const std::string& nodeId) {
+  door.AtCallEnd([whoPath, nodeId] {
+    // The call is over: a lock another node holds is simply waited for.
+    game::WhoFile(whoPath, nodeId, [](int) {}).MarkLeft();
+  });
+}
+
 }  // namespace screens

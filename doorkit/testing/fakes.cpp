@@ -131,6 +131,10 @@ Platform FakeWorld::MakePlatform() {
     return std::move(pendingConsole);
   };
   p.runShell = [this] { ++shellRuns; };
+  p.startupText = [this](std::string_view caller, std::string_view sysop) {
+    startupCaller = caller;
+    startupSysop = sysop;
+  };
   p.makeFileWatch = [this]() -> std::unique_ptr<FileWatch> { return std::move(pendingWatch); };
   return p;
 }

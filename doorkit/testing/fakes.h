@@ -118,6 +118,8 @@ struct FakeWorld {
   FakeFileWatch* watch = nullptr;  // valid from the start; used once a file is watched
   int shellRuns = 0;
   int portNumberAsked = -1;
+  // A start-up error as the caller's line and the sysop's standard error had it.
+  std::string startupCaller, startupSysop;
   CallerLine lineAsked;  // the line start-up chose, as InitDoor asked for it
   // Pending objects, handed over by the factories.
   std::unique_ptr<FakePort> pendingPort;

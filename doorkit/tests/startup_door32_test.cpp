@@ -243,10 +243,9 @@ TEST_F(Door32StartTest, BadOptionsAndSettingsStopBeforeAnyLineIsOpened) {
       Start(Door32{}, world, door, k.options);
       ADD_FAILURE() << "started";
     } catch (const DoorExit& e) {
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, kExitStartupError);
     }
-    std::string rows = door.Screen().RowText(2) + door.Screen().RowText(3);
-    EXPECT_EQ(rows.substr(0, rows.find_last_not_of(' ') + 1), k.line);
+    EXPECT_EQ(world.startupCaller, k.line);
     EXPECT_EQ(world.portNumberAsked, -1);
     unsetenv("QUINTARA_CHARSET");
     unsetenv("QUINTARA_SYSOP_SHELL");

@@ -68,15 +68,19 @@ class StartDoorTest : public ::testing::Test {
     Write(name, "3\r\n" + dropItem + "\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n"
                 "40\r\n14\r\n10\r\n");
   }
-  // The error line start-up showed, or empty when it returned.
-  std::string StartFails(const std::string& tail, Program program = Program::kQuintara) {
+  // The error line start-up showed, or empty when it returned; the sysop's form
+  // (what standard error gets) in `sysop`.
+  std::string StartFails(const std::string& tail, Program program = Program::kQuintara,
+                         std::string* sysop = nullptr) {
     Door door(world_.MakePlatform());
     try {
       StartDoor(door, tail, program, dir_);
     } catch (const DoorExit& e) {
-      EXPECT_EQ(e.code, 0);
-      std::string rows = door.Screen().RowText(2) + door.Screen().RowText(3);
-      return rows.substr(0, rows.find_last_not_of(' ') + 1);
+      EXPECT_EQ(e.code, kExitStartupError);
+      EXPECT_EQ(world_.console->paints, 0) << "no console set up for a start-up error";
+      if (sysop) *sysop = world_.startupSysop;
+      EXPECT_EQ(world_.startupCaller.find(dir_), std::string::npos) << world_.startupCaller;
+      return world_.startupCaller;
     }
     return {};
   }
@@ -158,30 +162,43 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
   Write("slash.cfg", "a/b\r\n\r\n");
   Write("dots.cfg", "..\r\n\r\n");
   Write("control.cfg", "1\x1b[2J\r\n\r\n");
+  const std::string rule =
+      " is not usable in a file name: printable characters only, without \"/\" or \"..\".";
   struct {
     const char* tail;
-    std::string line;
+    std::string line;   // the caller's: file names only
+    std::string sysop;  // standard error's: the paths
   } cases[] = {
-      {"missing.cfg", "ERROR: " + dir_ + "door.sys not found or BBS type not recognized."},
-      {"unknown.cfg", "ERROR: " + dir_ + "users.dat not found or BBS type not recognized."},
-      {"short.cfg", "ERROR: " + dir_ + "chain.txt: CHAIN.TXT ends at line 3; line 29 "
-                    "(end of the caller's data) is missing."},
-      {"none.cfg", "Configuration file none.cfg not found in " + dir_ +
-                       ". Usage: quintara <configuration file name or path>"},
-      {"  ", "No configuration file named. Usage: quintara <configuration file name or path>"},
-      {"up.cfg", "ERROR: the node identifier \"../x\" in up.cfg is not usable in a file name: "
-                 "printable characters only, without \"/\" or \"..\"."},
-      {"slash.cfg", "ERROR: the node identifier \"a/b\" in slash.cfg is not usable in a file "
-                    "name: printable characters only, without \"/\" or \"..\"."},
-      {"dots.cfg", "ERROR: the node identifier \"..\" in dots.cfg is not usable in a file "
-                   "name: printable characters only, without \"/\" or \"..\"."},
-      {"control.cfg", "ERROR: the node identifier \"1 [2J\" in control.cfg is not usable in a "
-                      "file name: printable characters only, without \"/\" or \"..\"."},
+      {"missing.cfg", "ERROR: door.sys not found or BBS type not recognized.",
+       "ERROR: " + dir_ + "door.sys not found or BBS type not recognized."},
+      {"unknown.cfg", "ERROR: users.dat not found or BBS type not recognized.",
+       "ERROR: " + dir_ + "users.dat not found or BBS type not recognized."},
+      {"short.cfg", "ERROR: chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
+                    "data) is missing.",
+       "ERROR: " + dir_ + "chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
+                          "data) is missing."},
+      {"none.cfg", "Configuration file none.cfg not found. Usage: quintara <configuration file "
+                   "name or path>",
+       "Configuration file none.cfg not found in " + dir_ +
+           ". Usage: quintara <configuration file name or path>"},
+      {"  ", "No configuration file named. Usage: quintara <configuration file name or path>",
+       "No configuration file named. Usage: quintara <configuration file name or path>"},
+      // Node identifiers that would name files outside the directory.
+      {"up.cfg", "ERROR: the node identifier \"../x\" in up.cfg" + rule,
+       "ERROR: the node identifier \"../x\" in " + dir_ + "up.cfg" + rule},
+      {"slash.cfg", "ERROR: the node identifier \"a/b\" in slash.cfg" + rule,
+       "ERROR: the node identifier \"a/b\" in " + dir_ + "slash.cfg" + rule},
+      {"dots.cfg", "ERROR: the node identifier \"..\" in dots.cfg" + rule,
+       "ERROR: the node identifier \"..\" in " + dir_ + "dots.cfg" + rule},
+      {"control.cfg", "ERROR: the node identifier \"1 [2J\" in control.cfg" + rule,
+       "ERROR: the node identifier \"1 [2J\" in " + dir_ + "control.cfg" + rule},
   };
   for (const auto& k : cases) {
     world_ = {};
-    std::string line = StartFails(k.tail);
+    std::string sysop;
+    std::string line = StartFails(k.tail, Program::kQuintara, &sysop);
     EXPECT_EQ(line, k.line) << k.tail;
+    EXPECT_EQ(sysop, k.sysop) << k.tail;
     EXPECT_EQ(world_.portNumberAsked, -1) << k.tail;
   }
 }

@@ -86,6 +86,9 @@ TEST(MaintTail, SplitsAtTheFirstBlankAndRounds) {
       {"6.5 2", true, 6, 2}, {"7  3", true, 7, 3},  {"7", false, 0, 0},
       {"7 ", false, 0, 0},   {"x 3", false, 0, 0},  {"7 y", false, 0, 0},
       {"", false, 0, 0},
+      // The doors' rule: a leading decimal number, read up to what cannot go on.
+      {"0x10 1", true, 0, 1}, {"1e3 2", true, 1, 2}, {"7days 3", true, 7, 3},
+      {"inf 3", false, 0, 0}, {"nan 3", false, 0, 0},
   };
   for (const Case& c : cases) {
     auto limits = maint::ParseTail(c.tail);

@@ -1,5 +1,5 @@
-// A door directory gone wrong under a running door: the call still ends the usual
-// way, with a word to the caller, the reason for the sysop and exit code 0.
+// A door directory gone wrong: the call still ends the usual way, with a word to
+// the caller, the reason for the sysop and an exit code that tells the BBS.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/e2e/pty_support.h"
@@ -16,21 +17,79 @@ namespace {
 
 constexpr Millis kSecond(1000);
 
-TEST(FaultE2E, AGameFileTheDoorCannotOpenEndsTheCallCleanly) {
-  DoorDir dir;
-  if (!dir.InstallPrograms()) GTEST_SKIP() << "quintara is not built yet";
-  // A directory where the game file should be: every open of it fails for real.
-  ASSERT_EQ(::mkdir(dir.PathOf("quintara.dat").c_str(), 0755), 0);
-  DoorSysCaller caller;
-  caller.name = "ARTHUR DENT";
-  dir.Write("door.sys", DoorSysText(caller));
-  dir.WriteConfig("node1.cfg", dir.PathOf("door.sys"));
-  PtyProcess p(dir.Quintara("node1.cfg"));
-  ASSERT_TRUE(p.WaitForText("Press Any Key to Continue", 5 * kSecond)) << p.ScreenText();
-  p.Write("x");  // on to the main menu, whose statistics read the game file
-  EXPECT_TRUE(p.WaitForOutput("Sorry, the door could not use one of its files.", 5 * kSecond))
-      << p.Output();
-  EXPECT_EQ(p.WaitExit(5 * kSecond), 0);
+// Every way a call ends on a fault, through the real program: the exit code the
+// BBS sees, what the caller reads (file names, never the server's paths, and
+// for start-up errors no console set-up on his line) and the reason on standard
+// error.
+TEST(FaultE2E, ExitCodesAndMessagesOfEveryFaultPath) {
+  struct Case {
+    const char* what;
+    std::function<void(DoorDir&)> setUp;
+    std::string args;      // after the program's name
+    const char* keys;      // typed once the opening screen (or board1.dat's notice) shows
+    int code;
+    std::string caller;    // on the caller's line
+    std::string sysop;     // on standard error ("" : nothing asked of it)
+  } cases[] = {
+      {"no configuration named", [](DoorDir&) {}, "", "", 2, "No configuration file named.",
+       "No configuration file named."},
+      {"configuration missing", [](DoorDir&) {}, "none.cfg", "", 2,
+       "Configuration file none.cfg not found.", "not found in /"},
+      {"drop file missing",
+       [](DoorDir& d) { d.WriteConfig("node1.cfg", d.PathOf("node9/DOOR.SYS")); }, "node1.cfg", "",
+       2, "ERROR: DOOR.SYS not found or BBS type not recognized.", "/node9/DOOR.SYS"},
+      {"node identifier outside the directory",
+       [](DoorDir& d) { d.WriteConfig("node1.cfg", d.PathOf("door.sys"), "../x"); }, "node1.cfg",
+       "", 2, "the node identifier \"../x\" in node1.cfg is not usable", "/node1.cfg"},
+      {"unknown option", [](DoorDir&) {}, "--bogus node1.cfg", "", 2, "", "Usage: quintara"},
+      {"damaged board1.dat", [](DoorDir& d) { d.Write("board1.dat", "short"); }, "node1.cfg",
+       " x", 1, "board1.dat) is missing or damaged", "board1.dat"},
+      {"game file unusable",
+       [](DoorDir& d) { ::mkdir(d.PathOf("quintara.dat").c_str(), 0755); }, "node1.cfg", " ", 1,
+       "Sorry, the door could not use one of its files.", "quintara.dat"},
+      {"who.on a link", [](DoorDir& d) { ::symlink("/etc/passwd", d.PathOf("who.on").c_str()); },
+       "node1.cfg", " ", 1, "Sorry, the door could not use one of its files.",
+       "who.on is a symbolic link"},
+      {"a good call for comparison", [](DoorDir&) {}, "node1.cfg", " Q    ", 0, "Your Command",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorDir dir;
+    if (!dir.InstallPrograms()) GTEST_SKIP() << "quintara is not built yet";
+    DoorSysCaller caller;
+    caller.name = "ARTHUR DENT";
+    dir.Write("door.sys", DoorSysText(caller));
+    dir.WriteConfig("node1.cfg", dir.PathOf("door.sys"));
+    c.setUp(dir);
+    // Standard error to a file of its own, as a BBS logs it.
+    SpawnOptions o = dir.Quintara("");
+    o.program = "/bin/sh";
+    o.args = {"-c", "exec ./quintara " + c.args + " 2>stderr.txt"};
+    PtyProcess p(o);
+    if (*c.keys != '\0') {
+      EXPECT_TRUE(p.WaitForOutput("ontinue", 5 * kSecond)) << p.Output();
+      for (const char* k = c.keys; *k != '\0'; ++k) {
+        p.Write(std::string(1, *k));
+        p.Pump(Millis(150));
+      }
+    }
+    if (!c.caller.empty()) {
+      EXPECT_TRUE(p.WaitForOutput(c.caller, 5 * kSecond)) << p.Output();
+    }
+    EXPECT_EQ(p.WaitExit(5 * kSecond), c.code);
+    EXPECT_EQ(p.Output().find(dir.Path()), std::string::npos) << "a server path: " << p.Output();
+    const std::string err = dir.Read("stderr.txt");
+    if (c.sysop.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.sysop), std::string::npos) << err;
+    }
+    if (c.code == 2) {
+      // The line was not known yet: plain text, no console set-up on it.
+      EXPECT_EQ(p.Output().find("\x1b[?1049h"), std::string::npos) << p.Output();
+    }
+  }
 }
 
 // Another program holds the game file (the maintenance run holds it for its whole

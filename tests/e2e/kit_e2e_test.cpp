@@ -1,5 +1,6 @@
 // The kit's behaviour as a caller and a sysop meet it, through the real QUINTARA.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -40,14 +41,14 @@ class KitE2E : public ::testing::Test {
   DoorDir dir_;
 };
 
-TEST_F(KitE2E, MissingDropFileGivesTheErrorLineAndExitCodeZero) {
+TEST_F(KitE2E, MissingDropFileGivesTheErrorLineOnceAndExitCodeTwo) {
   dir_.WriteConfig("node1.cfg", dir_.PathOf("DOOR.SYS"));
   PtyProcess p(dir_.Quintara("NODE1.CFG"));
-  EXPECT_TRUE(p.WaitForOutput("ERROR: " + dir_.PathOf("DOOR.SYS") +
-                                  " not found or BBS type not recognized.",
-                              5 * kSecond))
-      << p.Output();
-  EXPECT_EQ(p.WaitExit(5 * kSecond), 0);
+  const std::string line = "ERROR: DOOR.SYS not found or BBS type not recognized.";
+  EXPECT_TRUE(p.WaitForOutput(line, 5 * kSecond)) << p.Output();
+  EXPECT_EQ(p.WaitExit(5 * kSecond), 2);
+  // Standard error is the same terminal here: the line comes once.
+  EXPECT_EQ(p.Output().find(line), p.Output().rfind(line));
 }
 
 TEST_F(KitE2E, CallerWithoutAnsiIsRefusedAndTheSysopSeesTheStatusLine) {
@@ -149,6 +150,37 @@ TEST_F(KitE2E, ACallerWhoStopsReadingIsOffTheNodeWithinSeventySeconds) {
   }
   EXPECT_TRUE(ended) << "still on the node after 80 seconds of its time";
   EXPECT_TRUE(caller.WaitExit(5 * kSecond).has_value());
+}
+
+// A local-mode door whose sysop closed his terminal, or a system going down:
+// SIGHUP and SIGTERM end it at every prompt, not at its time limit.
+TEST_F(KitE2E, HangUpAndTerminationEndALocalDoorAtEveryPrompt) {
+  dir_.WriteConfig("local.cfg", "");
+  struct Prompt {
+    const char* keys;  // from the opening screen
+    const char* shows;
+  } prompts[] = {
+      {"", "Press Any Key"},          {" ", "Your Command"},
+      {" J", "Press any key"},        {" T", "Enter which game"},
+      {" C", "2, or 3 player game"},  {" W", "Press any key"},
+      {" S", "Send Message To Which Node"}, {" I", "More Y/n?"},
+      {" V", "Press Enter"},
+  };
+  for (const Prompt& prompt : prompts) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+      SCOPED_TRACE(std::string("keys \"") + prompt.keys + "\", signal " + std::to_string(sig));
+      PtyProcess p(dir_.Quintara("local.cfg"));
+      ASSERT_TRUE(p.WaitForText("Press Any Key", 5 * kSecond)) << p.ScreenText();
+      for (const char* k = prompt.keys; *k != '\0'; ++k) {
+        p.Write(std::string(1, *k));
+        p.Pump(Millis(100));
+      }
+      EXPECT_TRUE(p.WaitForText(prompt.shows, 5 * kSecond)) << p.ScreenText();
+      kill(p.Pid(), sig);
+      // At once (about 0.1 s); the bound leaves room for a machine under load.
+      EXPECT_EQ(p.WaitExit(5 * kSecond), 0);
+    }
+  }
 }
 
 // Time runs 100 times as fast under libfaketime: 271 idle seconds are 2.7 real ones.

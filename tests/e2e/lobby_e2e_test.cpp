@@ -400,6 +400,26 @@ TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
 
 // P hands the call to pcquin in QUINTARA's place, with the same command line and the
 // caller's line still open; without pcquin the caller is told and stays at the menu.
+// Every end of a call marks the node as left, not only Q: a caller who hung up,
+// or whose door was ended, is no longer listed by W on another node.
+TEST_F(LobbyE2e, AfterAHangUpWOnAnotherNodeNoLongerListsTheCaller) {
+  Node ann(dir_, 1);
+  ann.ToMenu();
+  Node bob(dir_, 2);
+  bob.ToMenu();
+  bob.Send("W");
+  ASSERT_TRUE(bob.Got("Ann Smith")) << bob.Process().ScreenText();
+  bob.Send(" ");
+  ASSERT_TRUE(bob.Got("Your Command >"));
+  ann.Process().Hangup();
+  EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 0);
+  bob.Send("W");
+  ASSERT_TRUE(bob.Got("Press any key to continue")) << bob.Process().ScreenText();
+  EXPECT_EQ(bob.Process().ScreenText().find("Ann Smith"), std::string::npos)
+      << bob.Process().ScreenText();
+  EXPECT_NE(bob.Process().ScreenText().find("Bob Jones"), std::string::npos);
+}
+
 TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
   std::filesystem::remove(dir_.PathOf("pcquin"));
   {

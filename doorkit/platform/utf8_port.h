@@ -37,6 +37,8 @@ class Utf8Port final : public Port {
   void Flush() override;
   bool CarrierLost() override;
   void SetDtr(bool on) override { line_->SetDtr(on); }
+  void ReleaseForExec() override { line_->ReleaseForExec(); }
+  void TakeBackAfterExec() override { line_->TakeBackAfterExec(); }
   int WaitFd() const override { return line_->WaitFd(); }
   bool UsesStdio() const override { return line_->UsesStdio(); }
 

@@ -1,6 +1,9 @@
 // QUINTARA and PCQUIN end to end: a caller on a pty goes from QUINTARA's menu to
 // Zeldrik and back, the two programs replacing each other in one process.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -201,6 +204,72 @@ TEST_F(PcquinE2e, AWholeGameAgainstZeldrikAndBackToTheMenu) {
   ASSERT_TRUE(Got(*p, "Press Enter"));  // zeldrik.ans after the bulletins
   Send(*p, "\r");
   EXPECT_EQ(p->WaitExit(kScreenWait), 0);
+}
+
+// The caller's line comes through both changes of program as the BBS handed it
+// over: raw in each program, the caller's own settings again after the call, and
+// no descriptor but the line's three carried into the next program.
+TEST_F(PcquinE2e, TheCallersLineComesThroughBothChangesAsItWas) {
+  dir_.Write("zeldrik.ans", "\x1b[2JZELDRIK'S RECORD\r\n");
+  termios own{};
+  {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    tcgetattr(slave, &own);
+    close(master);
+    close(slave);
+  }
+  // Settings of the caller's own, unlike a fresh pty's.
+  own.c_lflag = (own.c_lflag | ICANON | ECHO) & ~static_cast<tcflag_t>(ECHOCTL);
+  own.c_cc[VERASE] = 0x08;
+  e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
+  o.lineSettings = own;
+  e2e::PtyProcess p(o);
+  own = p.LineSettings();  // as the kernel took them
+
+  auto raw = [&] { return (p.LineSettings().c_lflag & (ICANON | ECHO)) == 0; };
+  // Past 0, 1 and 2 every descriptor is the program's own, closed on exec.
+  auto onlyTheLineInherited = [&] {
+    const std::vector<std::string> fds = p.Descriptors();
+    std::string listing;
+    bool ok = fds.size() >= 3;
+    for (const std::string& fd : fds) {
+      listing += fd + "\n";
+      const int number = std::stoi(fd);
+      ok = ok && (number <= 2 || fd.find("+ ") != std::string::npos);
+    }
+    EXPECT_TRUE(ok) << listing;
+    return fds.size();
+  };
+
+  ASSERT_TRUE(p.WaitForText("Press Any Key to Continue", kScreenWait)) << p.ScreenText();
+  EXPECT_TRUE(raw());
+  Send(p, " ");
+  ASSERT_TRUE(AtMenu(p));
+  const size_t quintaraFds = onlyTheLineInherited();
+  Send(p, "p");
+  ASSERT_TRUE(Got(p, "So, shall we play?  Y/n ")) << p.ScreenText();
+  EXPECT_TRUE(raw());
+  onlyTheLineInherited();
+  p.Pump(Millis(500));
+  Send(p, "n");
+  ASSERT_TRUE(Got(p, "ZELDRIK'S RECORD"));
+  Send(p, "\r");
+  ASSERT_TRUE(Got(p, "STAND BY.....Reloading Quintara"));
+  ASSERT_TRUE(AtMenu(p)) << p.ScreenText();
+  EXPECT_TRUE(raw());
+  EXPECT_EQ(onlyTheLineInherited(), quintaraFds);
+  Send(p, "q");
+  ASSERT_TRUE(Got(p, "Press Enter"));
+  Send(p, "\r");
+  EXPECT_EQ(p.WaitExit(kScreenWait), 0);
+
+  const termios after = p.LineSettings();
+  EXPECT_EQ(after.c_lflag, own.c_lflag);
+  EXPECT_EQ(after.c_iflag, own.c_iflag);
+  EXPECT_EQ(after.c_oflag, own.c_oflag);
+  EXPECT_EQ(after.c_cflag, own.c_cflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, own.c_cc, sizeof own.c_cc), 0);
 }
 
 // N at the greeting and Q at the prompt go back to QUINTARA's menu; a hang-up

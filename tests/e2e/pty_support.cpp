@@ -144,6 +144,13 @@ bool PtyTerminal::WaitForOutput(std::string_view bytes, Millis timeout, size_t f
   }
 }
 
+termios PtyTerminal::LineSettings() const {
+  termios t{};
+  // A pty's master reads and sets the settings of its slave.
+  if (fd_ >= 0) ::tcgetattr(fd_, &t);
+  return t;
+}
+
 std::string PtyTerminal::RowText(int row) const { return screen_.RowText(row); }
 
 std::string PtyTerminal::ScreenText() const {
@@ -204,10 +211,14 @@ std::pair<int, pid_t> SpawnOnPty(const SpawnOptions& o) {
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+  termios settings = o.lineSettings.value_or(termios{});
+  pid_t pid = ::forkpty(&master, nullptr, o.lineSettings ? &settings : nullptr, &ws);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
     if (!o.workDir.empty() && ::chdir(o.workDir.c_str()) != 0) _exit(126);
+    // The program gets the line and nothing of the test's (or of whatever started
+    // the test), so that what it holds beyond 0-2 is its own.
+    ::close_range(3, ~0U, 0);
     ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -235,6 +246,23 @@ PtyProcess::~PtyProcess() {
     int st = 0;
     ::waitpid(pid_, &st, 0);
   }
+}
+
+std::vector<std::string> PtyProcess::Descriptors() const {
+  std::vector<std::string> found;
+  const std::string dir = "/proc/" + std::to_string(pid_);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/fd", ec)) {
+    const std::string fd = e.path().filename().string();
+    const std::string info = ReadWhole(dir + "/fdinfo/" + fd);
+    const size_t at = info.find("flags:");
+    const unsigned long flags =
+        at == std::string::npos ? 0 : std::strtoul(info.c_str() + at + 6, nullptr, 8);
+    std::error_code linkError;
+    const std::string target = std::filesystem::read_symlink(e.path(), linkError).string();
+    found.push_back(fd + ((flags & O_CLOEXEC) != 0 ? "+ " : " ") + target);
+  }
+  return found;
 }
 
 std::optional<int> PtyProcess::WaitExit(Millis timeout) {

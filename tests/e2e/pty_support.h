@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <optional>
@@ -34,6 +35,10 @@ class PtyTerminal {
   bool WaitForText(std::string_view text, Millis timeout);
   // The same over the raw bytes received from offset `from` on (see Output()).
   bool WaitForOutput(std::string_view bytes, Millis timeout, size_t from = 0);
+
+  // The terminal settings of the program's end of the line (they outlast the
+  // program: the settings it left behind).
+  termios LineSettings() const;
 
   // The 25 rows, trailing blanks cut, joined by "\n".
   std::string ScreenText() const;
@@ -73,6 +78,7 @@ struct SpawnOptions {
   std::vector<std::pair<std::string, std::string>> env;
   std::string term = "pcansi";         // TERM for the program's console
   bool sysopConsole = false;           // the pty shows the sysop's console (UTF-8)
+  std::optional<termios> lineSettings;  // the pty's at the start; the kernel's default
 };
 
 // A program whose standard input, output and error are the slave of a new pty.
@@ -82,6 +88,9 @@ class PtyProcess : public PtyTerminal {
   ~PtyProcess() override;  // kills the program if it still runs
 
   pid_t Pid() const { return pid_; }
+  // The program's open descriptors: number and what it is open on, with "+" after
+  // the number when it is closed on exec.
+  std::vector<std::string> Descriptors() const;
   // The exit code (128 + signal for a killed program), or nothing when it has not
   // ended within `timeout`. Keeps reading the pty meanwhile.
   std::optional<int> WaitExit(Millis timeout);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -317,6 +318,63 @@ std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& 
   return {{"LD_PRELOAD", kFakeTimeLib},
           {"FAKETIME", "@" + start + " x" + std::to_string(speed)},
           {"FAKETIME_NO_CACHE", "1"}};
+}
+
+FakeClockFile::FakeClockFile(std::string path) : path_(std::move(path)) { Write("+0"); }
+
+std::vector<std::pair<std::string, std::string>> FakeClockFile::Env() const {
+  if (::access(kFakeTimeLib, R_OK) != 0) return {};
+  return {{"LD_PRELOAD", kFakeTimeLib},
+          {"FAKETIME_TIMESTAMP_FILE", path_},
+          {"FAKETIME_NO_CACHE", "1"}};
+}
+
+namespace {
+
+double RealNow() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+std::string OffsetSpec(double offset) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%+.3f", offset);
+  return buf;
+}
+
+}  // namespace
+
+void FakeClockFile::Set(double epochSeconds) {
+  offset_ = epochSeconds - RealNow();
+  Write(OffsetSpec(offset_));
+}
+
+double FakeClockFile::Now() const { return RealNow() + offset_; }
+
+void FakeClockFile::SpeedUp(int speed) { Write(OffsetSpec(offset_) + " x" + std::to_string(speed)); }
+
+double FakeClockFile::LocalEpoch(const std::string& localTime) {
+  tm t{};
+  if (std::sscanf(localTime.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &t.tm_sec) != 6) {
+    throw std::invalid_argument("not YYYY-MM-DD hh:mm:ss: " + localTime);
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  return static_cast<double>(::mktime(&t));
+}
+
+// Replaced whole, so that a program never reads half a setting.
+void FakeClockFile::Write(const std::string& spec) const {
+  const std::string temporary = path_ + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << spec << "\n";
+    if (!out) throw std::runtime_error("cannot write " + temporary);
+  }
+  if (std::rename(temporary.c_str(), path_.c_str()) != 0) Fail("rename " + temporary);
 }
 
 std::string DoorSysText(const DoorSysCaller& c) {

@@ -124,6 +124,31 @@ class PtyLine : public PtyTerminal {
 std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& start,
                                                              int speed);
 
+// A libfaketime clock that the test moves while its programs run: they read the
+// file again at every reading of the clock.
+class FakeClockFile {
+ public:
+  explicit FakeClockFile(std::string path);
+  // The programs' environment; empty when libfaketime is not installed.
+  std::vector<std::pair<std::string, std::string>> Env() const;
+  // From this moment the programs' clock reads `epochSeconds` (fractions kept)
+  // and runs at real speed.
+  void Set(double epochSeconds);
+  // What the programs' clock reads now, while it runs at real speed.
+  double Now() const;
+  // The clock jumps ahead and runs `speed` times as fast: libfaketime counts the
+  // faster time from each program's start.
+  void SpeedUp(int speed);
+
+  // Seconds since 1970 of a local time "2026-12-31 12:00:00".
+  static double LocalEpoch(const std::string& localTime);
+
+ private:
+  void Write(const std::string& spec) const;
+  std::string path_;
+  double offset_ = 0;
+};
+
 // The 52-line DOOR.SYS that BBS packages write, with the fields a door reads.
 struct DoorSysCaller {
   std::string port = "COM1:";

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -208,6 +209,9 @@ std::pair<int, pid_t> SpawnOnPty(const SpawnOptions& o) {
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  std::vector<int> pass = o.passFds;
+  std::sort(pass.begin(), pass.end());
+
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
@@ -217,9 +221,15 @@ std::pair<int, pid_t> SpawnOnPty(const SpawnOptions& o) {
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
     if (!o.workDir.empty() && ::chdir(o.workDir.c_str()) != 0) _exit(126);
-    // The program gets the line and nothing of the test's (or of whatever started
-    // the test), so that what it holds beyond 0-2 is its own.
-    ::close_range(3, ~0U, 0);
+    // The program gets the line and what the test passes on, nothing else of the
+    // test's (or of whatever started the test).
+    unsigned from = 3;
+    for (int fd : pass) {
+      const auto keep = static_cast<unsigned>(fd);
+      if (keep > from) ::close_range(from, keep - 1, 0);
+      if (keep >= from) from = keep + 1;
+    }
+    ::close_range(from, ~0U, 0);
     ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -79,6 +79,9 @@ struct SpawnOptions {
   std::string term = "pcansi";         // TERM for the program's console
   bool sysopConsole = false;           // the pty shows the sysop's console (UTF-8)
   std::optional<termios> lineSettings;  // the pty's at the start; the kernel's default
+  // Descriptors the program inherits beside 0-2 (a BBS's socket for the caller);
+  // every other one of the test's is closed for it.
+  std::vector<int> passFds;
 };
 
 // A program whose standard input, output and error are the slave of a new pty.

@@ -108,33 +108,35 @@ void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) 
 }
 
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause) {
+              const game::RetryPause& pause, game::FileCalls& calls) {
   RunReport report;
   const std::string todayText = DateText(today);
-  game::WithLockedFile(gameFile, game::OpenMode::kMustExist, pause, [&](game::LockedFile& f) {
-    report = RunReport{};  // the sequence may restart after an I/O error
-    const int64_t count = f.RecordCount(game::kGameRecordSize);
-    for (int64_t n = 1; n <= count; ++n) {
-      game::GameBytes bytes{};
-      if (!f.ReadRecord(n, bytes)) break;  // a cut-off last record is left alone
-      game::GameRecord r = game::Decode(bytes);
-      if (game::Trimmed(r.status).find('-') == std::string::npos) continue;
-      auto date = ParseDate(r.status);
-      if (!date) {
-        report.unreadableDates.push_back("game " + std::to_string(n) + ": \"" +
-                                         game::Trimmed(r.status) + "\"");
-        continue;
-      }
-      if (DaysBetween(*date, today) <= limits.dayLimit) continue;
-      ForfeitTurn(r, limits.forfeitLimit, todayText);
-      if (game::IsOver(r)) {
-        ++report.closed;
-      } else {
-        ++report.forfeited;
-      }
-      f.WriteRecord(n, game::Encode(r));
-    }
-  });
+  game::WithLockedFile(calls, gameFile, game::OpenMode::kMustExist, pause,
+                       [&](game::LockedFile& f) {
+                         report = RunReport{};  // the sequence may restart after an I/O error
+                         const int64_t count = f.RecordCount(game::kGameRecordSize);
+                         for (int64_t n = 1; n <= count; ++n) {
+                           game::GameBytes bytes{};
+                           if (!f.ReadRecord(n, bytes))
+                             break;  // a cut-off last record is left alone
+                           game::GameRecord r = game::Decode(bytes);
+                           if (game::Trimmed(r.status).find('-') == std::string::npos) continue;
+                           auto date = ParseDate(r.status);
+                           if (!date) {
+                             report.unreadableDates.push_back("game " + std::to_string(n) + ": \"" +
+                                                              game::Trimmed(r.status) + "\"");
+                             continue;
+                           }
+                           if (DaysBetween(*date, today) <= limits.dayLimit) continue;
+                           ForfeitTurn(r, limits.forfeitLimit, todayText);
+                           if (game::IsOver(r)) {
+                             ++report.closed;
+                           } else {
+                             ++report.forfeited;
+                           }
+                           f.WriteRecord(n, game::Encode(r));
+                         }
+                       });
   return report;
 }
 

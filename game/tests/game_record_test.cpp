@@ -139,7 +139,6 @@ TEST(GameRecordTest, NewGamesWaitWithTheirStartingPositions) {
 class GameFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Faults() = FaultInjection{};
     char tmpl[] = "/tmp/quintara_gf_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     path_ = dir_ + "/quintara.dat";

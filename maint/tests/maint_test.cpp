@@ -17,6 +17,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "game/game_record.h"
+#include "game/testing/fake_file_calls.h"
 #include "maint/maint.h"
 
 namespace fs = std::filesystem;
@@ -345,10 +346,11 @@ TEST(MaintRun, AFailedWriteLeavesEveryRecordWholeAndIsReported) {
   GameRecord due = InPlay("Ann", "Bob", "NONE", "Ann", "12-01-2026");
   const std::string before = Bytes(due) + Bytes(due);
   WriteFile(file, before);
-  game::Faults() = {};
-  game::Faults().shortWrites = 1;
-  EXPECT_THROW(RunOn(file, 3, 3), game::FileError);
-  game::Faults() = {};
+  game::testing::FakeFileCalls calls;
+  calls.shortWrites = 1;
+  EXPECT_THROW(maint::Run(
+                   file, {3, 3}, kToday, [](int) {}, calls),
+               game::FileError);
   // The first record's write came up short and was undone; nothing after it ran.
   EXPECT_EQ(ReadFile(file), before);
 }

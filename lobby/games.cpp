@@ -2,7 +2,6 @@
 #include <string>
 
 #include "doorkit/door.h"
-#include "lobby/numbers.h"
 #include "lobby/session.h"
 
 namespace lobby {

@@ -5,10 +5,10 @@
 #include "doorkit/base/fexist.h"
 #include "doorkit/door.h"
 #include "game/node_messages.h"
-#include "lobby/numbers.h"
 #include "lobby/session.h"
 #include "screens/bulletins.h"
 #include "screens/game_screen.h"
+#include "screens/move_dialogue.h"
 #include "screens/who_dialogues.h"
 
 namespace lobby {
@@ -29,12 +29,10 @@ struct GameView {
 
 enum class TurnEnd { kPrompt, kGameOver };
 
-void ClearPromptRow(doorkit::Door& d) {
-  WriteAt(d, 22, 2, Colour::kYellow, Colour::kBlack, std::string(73, ' '));
-}
+void ClearPromptRow(doorkit::Door& d) { screens::ClearMessageLine(d); }
 
 void Say(doorkit::Door& d, Colour fg, std::string_view text) {
-  WriteAt(d, 22, 2, fg, Colour::kBlack, text);
+  screens::SayOnMessageLine(d, fg, text);
 }
 
 // The prompt forces a re-read at once, which shows any change made meanwhile.
@@ -51,18 +49,6 @@ void DrawFull(doorkit::Door& d, const GameView& g) {
 
 void DrawKeptFrame(doorkit::Door& d, const GameView& g) {
   screens::DrawBoard(d, g.number, g.record, g.board, true);
-}
-
-const char* ColourName(int player) {
-  switch (player) {
-    case game::kPlayer1:
-      return "Blue";
-    case game::kPlayer2:
-      return "Red";
-    case game::kPlayer3:
-      return "Green";
-    default: return "";
-  }
 }
 
 // Another node got there first: nothing of this move is written.
@@ -106,80 +92,31 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   return TurnEnd::kGameOver;
 }
 
-// "T" at the game screen; the move is computed on the copy read last.
+// "T" at the game screen: the dialogue, the rules, and a write guarded against
+// another node's change; the move is computed on the copy read last.
 TurnEnd TakeTurn(Session& s, GameView& g) {
   doorkit::Door& d = s.door;
   const game::Rules rules(*s.neighbours);
   const int player = game::SeatOf(g.record, s.storedName);
   if (s.storedName.empty() || g.record.turnName != s.storedName) {
-    ClearPromptRow(d);
-    Say(d, Colour::kBrightWhite,
-        "Sorry, it's not your turn. Please wait or try another game. \x1b[1;36mPRESS ENTER");
-    d.WaitKey();
+    screens::NotYourTurn(d);
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
   }
   const game::GameRecord base = g.record;
 
   game::Rules::LoadBoard(g.record, g.board);
-  std::string pieceText;
-  d.GotoXY(22, 2);
-  d.SetColor(Colour::kBrightCyan, Colour::kBlack);
-  d.InputLine(std::string(" MOVE WHICH PIECE ? \x1b[0;36m(You are ") + ColourName(player) +
-                  ". 1 thru 58, 0 = Quit) \x1b[1;36m> ",
-              pieceText, Colour::kBlack, Colour::kWhite, 2);
-  ClearPromptRow(d);
-  const int32_t piece = ReadNumber(pieceText);
-  if (piece == 0) {
-    game::Rules::ClearTargets(g.board);
-    game::Rules::StoreBoard(g.board, g.record);
-    DrawKeptFrame(d, g);
+  const std::optional<game::Move> move =
+      screens::AskMove(d, rules, g.board, player, [&] { DrawKeptFrame(d, g); });
+  if (!move) {
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
-  }
-  if (piece < 1 || piece > game::kCellCount) {
-    Say(d, Colour::kYellow, "INVALID SELECTION, TRY AGAIN");
-    d.DelayTicks(18);
-    WriteGamePrompt(d, g);
-    return TurnEnd::kPrompt;
-  }
-  if (!game::Rules::ValidPiece(g.board, piece, player)) {
-    Say(d, Colour::kYellow, "NOT YOUR PIECE, TRY AGAIN");
-    d.DelayTicks(36);
-    WriteGamePrompt(d, g);
-    return TurnEnd::kPrompt;
-  }
-  game::Rules::LoadBoard(g.record, g.board);
-  rules.MarkTargets(g.board, piece);
-  DrawKeptFrame(d, g);
-
-  int32_t target = 0;
-  for (;;) {
-    std::string targetText;
-    d.GotoXY(22, 2);
-    d.SetColor(Colour::kBrightCyan, Colour::kBlack);
-    d.InputLine(" MOVE PIECE " + pieceText +
-                    " TO: \x1b[0;36m(Valid moves in yellow or white. 0 = Quit) \x1b[1;36m> ",
-                targetText, Colour::kBlack, Colour::kWhite, 2);
-    ClearPromptRow(d);
-    target = ReadNumber(targetText);
-    if (target == 0) {
-      game::Rules::ClearTargets(g.board);
-      game::Rules::StoreBoard(g.board, g.record);
-      DrawKeptFrame(d, g);
-      WriteGamePrompt(d, g);
-      return TurnEnd::kPrompt;
-    }
-    if (game::Rules::ValidTarget(g.board, target)) break;
-    Say(d, Colour::kYellow, "Sorry, invalid move!, TRY AGAIN");
-    d.DelayTicks(36);
-    ClearPromptRow(d);
   }
 
   const std::string today = d.TheClock().Date();
-  rules.ApplyMove(g.board, g.record, piece, target, player, [&] {
-    g.record.lastMove =
-        g.record.turnName + " moved " + doorkit::NumText(piece) + " to " + doorkit::NumText(target);
+  rules.ApplyMove(g.board, g.record, move->from, move->to, player, [&] {
+    g.record.lastMove = g.record.turnName + " moved " + doorkit::NumText(move->from) + " to " +
+                        doorkit::NumText(move->to);
     g.record.status = today;
   });
   if (rules.SettleMove(g.board, g.record, player) == game::Settled::kGameOver) {

@@ -1,7 +1,5 @@
 #include "lobby/quintara.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -9,7 +7,8 @@
 #include <vector>
 
 #include "doorkit/base/fexist.h"
-#include "doorkit/base/text_lines.h"
+#include "doorkit/program_frame.h"
+#include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
 #include "lobby/session.h"
@@ -124,24 +123,10 @@ MenuEntry PlayZeldrik(Session& s) {
   d.ClearScreen();
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Waking Up Zeldrik");
-  const std::string program = s.programDir + "pcquin";
-  const char* problem = nullptr;
-  if (!Exists(program)) {
-    problem = "Zeldrik is not installed on this BBS.";
-  } else if (access(program.c_str(), X_OK) != 0) {
-    problem = "Zeldrik could not be started.";
-  } else {
-    std::vector<char*> args;
-    args.push_back(const_cast<char*>(program.c_str()));
-    if (s.argv != nullptr && s.argv[0] != nullptr) {
-      for (char** a = s.argv + 1; *a != nullptr; ++a) args.push_back(*a);
-    }
-    args.push_back(nullptr);
-    d.PrepareForExec();
-    execv(program.c_str(), args.data());
-    d.ResumeAfterFailedExec();
-    problem = "Zeldrik could not be started.";
-  }
+  const char* problem =
+      doorkit::ExecInPlace(d, s.programDir, "pcquin", s.argv) == doorkit::ExecFailure::kMissing
+          ? "Zeldrik is not installed on this BBS."
+          : "Zeldrik could not be started.";
   WriteAt(d, 23, 1, Colour::kLightRed, Colour::kBlack, Spaces(76));
   WriteCentred(d, 23, Colour::kLightRed, Colour::kBlack, problem);
   // About two seconds, or less when the caller presses a key.
@@ -209,7 +194,7 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
         d.ExitIfHungUp();
       }),
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
-      returnFlagPath(game::NodeFilePath(dir, started.config.nodeId, "h.flg")),
+      returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       startDatePath(dir + "quintara.lst"),
       boardDataPath(dir + "board1.dat"),
       zeldrikScreenPath(dir + "zeldrik.ans"),
@@ -222,32 +207,6 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
   // What other nodes write that this caller must see at once.
   door.WatchFile(games.Path());
   door.WatchFile(nodeMessagePath);
-}
-
-void WriteAt(doorkit::Door& door, int row, int col, Colour fg, Colour bg, std::string_view text) {
-  door.GotoXY(row, col);
-  door.SetColor(fg, bg);
-  door.PrintText(text);
-}
-
-void WriteCentred(doorkit::Door& door, int row, Colour fg, Colour bg, std::string_view text) {
-  door.GotoXY(row, 1);
-  door.SetColor(fg, bg);
-  door.PrintText(door.CenterText(text));
-}
-
-void TypeFile(doorkit::Door& door, const std::string& path) {
-  // The file goes out raw: what the caller's terminal makes of it is not known.
-  door.ForgetCallerScreen();
-  std::string bytes;
-  if (!game::ReadFileShared(path, bytes)) return;
-  for (std::string_view line : doorkit::SplitLines(bytes)) door.PrintLine(line);
-}
-
-std::string PollKey(doorkit::Door& door, int64_t maxMillis) {
-  std::string key = door.GetKey();
-  if (key.empty()) door.WaitForActivity(maxMillis);
-  return key;
 }
 
 namespace {
@@ -280,13 +239,12 @@ void StartQuintara(Session& s) {
   s.neighbours = game::NeighbourTable::Load(s.boardDataPath, &error);
   if (!s.neighbours) BoardDataUnusable(s);
 
-  // Messages sent while the caller was away are not his.
-  game::DropNodeMessages(s.nodeMessagePath, s.pause);
-  // pcquin leaves the flag when it hands the caller back: no second greeting.
-  if (!Exists(s.returnFlagPath)) {
+  // pcquin leaves the flag when it hands the caller back: no second greeting, and
+  // the messages sent to him while he changed programs wait for him at the menu.
+  // Only a new call drops those a previous caller left unread.
+  if (!game::TakeReturnFlag(s.returnFlagPath, s.pause)) {
+    game::DropNodeMessages(s.nodeMessagePath, s.pause);
     screens::ShowOpeningScreen(s.door);
-  } else {
-    unlink(s.returnFlagPath.c_str());
   }
   s.gamesAllowed = s.config.gamesPerPerson > game::kMaxGamesPerPerson
                        ? game::kMaxGamesPerPerson

@@ -6,15 +6,24 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "doorkit/idioms.h"
+#include "doorkit/numbers.h"
 #include "doorkit/startup.h"
 #include "game/board.h"
 #include "game/game_record.h"
 #include "game/scores.h"
 #include "game/who.h"
 #include "lobby/statistics.h"
+#include "screens/type_file.h"
 
 namespace lobby {
 
+// The kit's and the screens' idioms, used throughout the lobby.
+using doorkit::PollKey;
+using doorkit::ReadNumber;
+using doorkit::WriteAt;
+using doorkit::WriteCentred;
+using screens::TypeFile;
 using doorkit::Colour;
 
 // Where a command hands control back to the main menu.
@@ -78,14 +87,6 @@ enum class MoveWrite { kWritten, kGameChanged };
 MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
                                const game::GameRecord& base, const game::GameRecord& moved);
 
-// Small kit idioms the screens share.
-void WriteAt(doorkit::Door& door, int row, int col, Colour fg, Colour bg, std::string_view text);
-void WriteCentred(doorkit::Door& door, int row, Colour fg, Colour bg, std::string_view text);
-// Types a text file line by line without paging or header (ANSI screens).
-void TypeFile(doorkit::Door& door, const std::string& path);
-// A GetKey poll that, when nothing came, sleeps until something happens (a key,
-// a watched file, a hang-up) or `maxMillis` at most (-1: the kit's own time).
-std::string PollKey(doorkit::Door& door, int64_t maxMillis = -1);
 // The polling loops' 10-second re-read: due when more than 10 whole seconds have
 // passed since `lastReread` (seconds of the day; under 15, just after midnight,
 // it counts from 1), or at once when another node changed the game file.

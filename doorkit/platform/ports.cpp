@@ -3,10 +3,12 @@
 #include "doorkit/platform/ports.h"
 #include "doorkit/platform/telnet_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +91,32 @@ void RawInputOutput(termios& t) {
 }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
+// A descriptor this process already holds, open for reading and writing, on the
+// character device `device` names; -1 when there is none.
+int InheritedDescriptorOf(const std::string& device) {
+  struct stat want {};
+  if (::stat(device.c_str(), &want) != 0 || !S_ISCHR(want.st_mode)) return -1;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int found = -1;
+  while (dirent* e = ::readdir(dir)) {
+    int fd = -1;
+    const std::string_view name(e->d_name);
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    if (ec != std::errc() || end != name.data() + name.size() || fd == ::dirfd(dir)) continue;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == want.st_rdev &&
+        flags >= 0 && (flags & O_ACCMODE) == O_RDWR) {
+      found = fd;
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (found >= 0) ::fcntl(found, F_SETFL, ::fcntl(found, F_GETFL) | O_NONBLOCK);
+  return found;
+}
 
 }  // namespace
 
@@ -286,8 +314,10 @@ bool FdPort::Open(int handshake) {
 bool TtyPort::Open(int handshake) {
   if (open_ && !failed_) return true;
   if (inFd_ < 0) {
-    // No O_CLOEXEC: the program started in this one's place keeps the line open.
-    int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // No O_CLOEXEC: the program started in this one's place keeps the line open,
+    // and takes up the descriptor it inherited instead of opening another.
+    int fd = InheritedDescriptorOf(device_);
+    if (fd < 0) fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
       std::fprintf(stderr, "quintara: cannot open %s: %s; no caller on line\n", device_.c_str(),
                    std::strerror(errno));

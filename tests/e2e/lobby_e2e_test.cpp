@@ -401,6 +401,7 @@ TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
 // P hands the call to pcquin in QUINTARA's place, with the same command line and the
 // caller's line still open; without pcquin the caller is told and stays at the menu.
 TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
+  std::filesystem::remove(dir_.PathOf("pcquin"));
   {
     Node ann(dir_, 1);
     ann.ToMenu();

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "doorkit/platform/ports.h"
 
 namespace doorkit {
@@ -88,6 +91,26 @@ TEST_F(PtyLine, StdioPortIsRawWhileOpenAndRestoredOnClose) {
   EXPECT_EQ(t.c_iflag, before_.c_iflag);
   EXPECT_EQ(t.c_oflag, before_.c_oflag);
   EXPECT_FALSE(port.CarrierLost());  // a closed port has no carrier to lose
+}
+
+// Each program of a call opens the serial line once: the one started in the other's
+// place takes up the descriptor it inherited, so none leaks per hand-over.
+TEST_F(PtyLine, TtyPortTakesUpTheLinesInheritedDescriptor) {
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+  };
+  const std::string device = ttyname(slave_);
+  const auto before = openDescriptors();
+  for (int program = 0; program < 3; ++program) {
+    TtyPort port(device);
+    ASSERT_TRUE(port.Open(2));
+    EXPECT_EQ(port.WaitFd(), slave_);
+    port.Send("x");
+    EXPECT_EQ(CallerReads(), "x");
+    port.Close();
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(PtyLine, HangUpIsLostCarrierAndSendsStopAtOnce) {

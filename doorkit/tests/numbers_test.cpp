@@ -1,10 +1,10 @@
-#include "lobby/numbers.h"
+#include "doorkit/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace lobby {
+namespace doorkit {
 namespace {
 
 TEST(ReadNumber, ReadsTheLeadingDecimalNumberRoundedHalfToEven) {
@@ -27,4 +27,4 @@ TEST(ReadNumber, ReadsTheLeadingDecimalNumberRoundedHalfToEven) {
 }
 
 }  // namespace
-}  // namespace lobby
+}  // namespace doorkit

@@ -1,11 +1,11 @@
-#include "lobby/numbers.h"
+#include "doorkit/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-namespace lobby {
+namespace doorkit {
 
 namespace {
 
@@ -73,4 +73,4 @@ int32_t ReadNumber(std::string_view text) {
   return static_cast<int32_t>(whole);
 }
 
-}  // namespace lobby
+}  // namespace doorkit

@@ -1,0 +1,33 @@
+// What both door programs do around their own part: main's frame, and starting
+// the other program in this one's place.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/startup.h"
+
+namespace doorkit {
+
+// The program's own part after the kit's start-up; it ends through ExitDoor (or
+// by starting the other program in its place).
+using ProgramBody = std::function<void(Door& door, const StartedDoor& started,
+                                       const std::string& programDir, char** argv)>;
+
+// main of a door program: --help and --version, the hang-up signals, the kit's start-up from the
+// command line, then `body`. DoorExit ends it with its code; a shared file that
+// cannot be used (a full disk, a lost permission) ends the call the usual way:
+// the caller is told, the sysop reads the reason, exit code 0.
+int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body);
+
+enum class ExecFailure { kMissing, kNotStarted };
+
+// Starts the program `name` of the program directory in this process's place,
+// with this process's arguments unchanged (argv[0] becomes its path). The
+// caller's line stays open and DTR up; the console is given back first. Returns
+// only when the program could not be started, with the console taken back.
+ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::string& name,
+                        char** argv);
+
+}  // namespace doorkit

@@ -1,0 +1,14 @@
+// ANSI screens kept in files (bulletins, Zeldrik's record), typed to the caller.
+#pragma once
+
+#include <string>
+
+#include "doorkit/door.h"
+
+namespace screens {
+
+// Types a text file line by line without paging or header; a missing or unreadable
+// file types nothing.
+void TypeFile(doorkit::Door& door, const std::string& path);
+
+}  // namespace screens

@@ -109,32 +109,30 @@ RunReport Run(const std::string& gameFile, const Limits& limits, const Date& tod
               const game::RetryPause& pause, game::FileCalls& calls) {
   RunReport report;
   const std::string todayText = DateText(today);
-  game::WithLockedFile(calls, gameFile, game::OpenMode::kMustExist, pause,
-                       [&](game::LockedFile& f) {
-                         report = RunReport{};  // the sequence may restart after an I/O error
-                         const int64_t count = f.RecordCount(game::kGameRecordSize);
-                         for (int64_t n = 1; n <= count; ++n) {
-                           game::GameBytes bytes{};
-                           if (!f.ReadRecord(n, bytes))
-                             break;  // a cut-off last record is left alone
-                           game::GameRecord r = game::Decode(bytes);
-                           if (r.status.find('-') == std::string::npos) continue;
-                           auto date = ParseDate(r.status);
-                           if (!date) {
-                             report.unreadableDates.push_back("game " + std::to_string(n) + ": \"" +
-                                                              r.status + "\"");
-                             continue;
-                           }
-                           if (DaysBetween(*date, today) <= limits.dayLimit) continue;
-                           ForfeitTurn(r, limits.forfeitLimit, todayText);
-                           if (game::IsOver(r)) {
-                             ++report.closed;
-                           } else {
-                             ++report.forfeited;
-                           }
-                           f.WriteRecord(n, game::Encode(r));
-                         }
-                       });
+  auto pass = [&](game::LockedFile& f) {
+    report = RunReport{};  // the sequence may restart after an I/O error
+    const int64_t count = f.RecordCount(game::kGameRecordSize);
+    for (int64_t n = 1; n <= count; ++n) {
+      game::GameBytes bytes{};
+      if (!f.ReadRecord(n, bytes)) break;  // a cut-off last record is left alone
+      game::GameRecord r = game::Decode(bytes);
+      if (r.status.find('-') == std::string::npos) continue;
+      auto date = ParseDate(r.status);
+      if (!date) {
+        report.unreadableDates.push_back("game " + std::to_string(n) + ": \"" + r.status + "\"");
+        continue;
+      }
+      if (DaysBetween(*date, today) <= limits.dayLimit) continue;
+      ForfeitTurn(r, limits.forfeitLimit, todayText);
+      if (game::IsOver(r)) {
+        ++report.closed;
+      } else {
+        ++report.forfeited;
+      }
+      f.WriteRecord(n, game::Encode(r));
+    }
+  };
+  game::WithLockedFile(calls, gameFile, game::OpenMode::kMustExist, pause, pass);
   return report;
 }
 

@@ -27,6 +27,8 @@ constexpr size_t kIslandSaving = 10;
 // row tries that at most this often.
 constexpr int kShortestErase = 8;
 constexpr int kEraseTrials = 3;
+// A row of this many colours tries them in every order.
+constexpr size_t kMostLayersOrdered = 4;
 // A run of one cell repeated pays with ^Y from this length on (3 bytes).
 constexpr int kShortestRepeat = 4;
 
@@ -408,14 +410,24 @@ bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, i
         layers.push_back(cell.attr);
       }
     }
-    // The pen's colour first.
-    auto pen = std::find(layers.begin(), layers.end(), base.e.pen().attr);
-    if (pen != layers.end()) std::rotate(layers.begin(), pen, pen + 1);
-    if (layers.size() > 1) {
-      RowTrial layered = base;
-      if (EncodeLayers(layered.e, layered.r, to, row, layers, layered.islands, layered.wrote)) {
-        consider(layered);
+    if (layers.size() < 2) return true;
+    auto layered = [&] {
+      RowTrial trial = base;
+      if (EncodeLayers(trial.e, trial.r, to, row, layers, trial.islands, trial.wrote)) {
+        consider(trial);
       }
+    };
+    if (layers.size() <= kMostLayersOrdered) {
+      // Every order of a few colours.
+      std::sort(layers.begin(), layers.end());
+      do {
+        layered();
+      } while (std::next_permutation(layers.begin(), layers.end()));
+    } else {
+      // The pen's colour first, the others as they come.
+      auto pen = std::find(layers.begin(), layers.end(), base.e.pen().attr);
+      if (pen != layers.end()) std::rotate(layers.begin(), pen, pen + 1);
+      layered();
     }
     return true;
   };

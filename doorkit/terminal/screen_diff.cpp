@@ -22,7 +22,9 @@ constexpr int kLongestResend = 8;
 // Islands of a colour of their own up to this length are sent later, when the
 // two colour changes around them would cost more than a skip and a move.
 constexpr int kLongestIsland = 8;
-constexpr size_t kIslandSaving = 10;
+constexpr size_t kIslandSaving = 11;
+// What a move to an island costs, about, when it is sent.
+constexpr size_t kIslandMove = 4;
 // A run of blanks this long may be cleared to the end of its row instead; a
 // row tries that at most this often.
 constexpr int kShortestErase = 8;
@@ -148,6 +150,7 @@ class Encoder {
   const Pen& pen() const { return pen_; }
   ScreenCodes codes() const { return codes_; }
   std::string& out() { return out_; }
+  const std::string& out() const { return out_; }
 
  private:
   std::string Position(int row, int col) const {
@@ -394,8 +397,17 @@ bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, i
                    std::vector<Island>& islands, bool& wrote) {
   const RowTrial start{e, RowOf(from, row), islands, wrote};
   std::optional<RowTrial> best;
+  // A trial's bytes, with those its islands will cost later: their cells and a
+  // move to each.
+  auto cost = [&](const RowTrial& trial) {
+    size_t bytes = trial.e.out().size();
+    for (size_t i = islands.size(); i < trial.islands.size(); ++i) {
+      bytes += trial.islands[i].length + kIslandMove;
+    }
+    return bytes;
+  };
   auto consider = [&](RowTrial& trial) {
-    if (!best || trial.e.out().size() < best->e.out().size()) best = std::move(trial);
+    if (!best || cost(trial) < cost(*best)) best = std::move(trial);
   };
   // Both ways from `base`; false when a cell cannot be written.
   auto tryBoth = [&](const RowTrial& base) {

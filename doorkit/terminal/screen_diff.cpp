@@ -29,8 +29,9 @@ constexpr size_t kIslandMove = 4;
 // row tries that at most this often.
 constexpr int kShortestErase = 8;
 constexpr int kEraseTrials = 3;
-// A row of this many colours tries them in every order.
-constexpr size_t kMostLayersOrdered = 4;
+// A row of this many colours tries them in every order; the 24 orders of four
+// cost four times the time for a few bytes.
+constexpr size_t kMostLayersOrdered = 3;
 // A run of one cell repeated pays with ^Y from this length on (3 bytes).
 constexpr int kShortestRepeat = 4;
 

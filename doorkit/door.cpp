@@ -210,10 +210,18 @@ void Door::PrepareForExec() {
     s.console->Suspend();
     s.consoleSuspended = true;
   }
+  if (s.portOpened && s.port && !s.portReleased) {
+    s.port->ReleaseForExec();
+    s.portReleased = true;
+  }
 }
 
 void Door::ResumeAfterFailedExec() {
   State& s = *s_;
+  if (s.portReleased && !s.shutDown) {
+    s.port->TakeBackAfterExec();
+    s.portReleased = false;
+  }
   if (s.console && s.consoleSuspended && !s.shutDown) {
     s.console->Resume();
     s.consoleSuspended = false;

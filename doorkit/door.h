@@ -244,12 +244,13 @@ class Door {
   Clock& TheClock();
   // Restores the terminal and closes the port; main calls it after DoorExit.
   void Shutdown();
-  // Before exec'ing the other program: terminal settings restored, port kept
-  // open (no DTR drop), descriptors inherited.
+  // Before exec'ing the other program: the console's and the caller's line's
+  // terminal settings restored, port kept open (no DTR drop), descriptors
+  // inherited.
   void PrepareForExec();
 
-  // After PrepareForExec when the exec failed: the console is taken back.
-  // Output does this by itself too.
+  // After PrepareForExec when the exec failed: the line and the console are
+  // taken back. Output does this by itself too.
   void ResumeAfterFailedExec();
 
  private:

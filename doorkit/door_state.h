@@ -91,6 +91,7 @@ struct Door::State {
   int portState = -1;
   int portNumber = 0;
   bool portOpened = false;
+  bool portReleased = false;  // given back for an exec that may still fail
   int screenRows = 23;
   int idleTimeout = 300;
 

@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Rules rules(*table);
   for (int players : {2, 3}) {
     GameRecord r = NewGame("Ann", players);
-    r.player2 = Field("Bob", 20);
-    if (players == 3) r.player3 = Field("Cy", 20);
+    r.player2 = "Bob";
+    if (players == 3) r.player3 = "Cy";
     r.turnName = r.player1;
     BoardArray board{};
     Rules::LoadBoard(r, board);
     // Play the first possible move of each player in turn for a while.
     for (int step = 0; step < 40; ++step) {
-      const int player = SeatOf(r, Trimmed(r.turnName));
+      const int player = SeatOf(r, r.turnName);
       if (player == 0) break;
       int piece = 0, target = 0;
       for (int n = 1; n <= kCellCount && !target; ++n) {

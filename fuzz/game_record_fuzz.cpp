@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (static_cast<int64_t>(all.size()) > count) std::abort();
   WaitingCount(all);
   games.Update(count, [](GameRecord& r) {
-    r.lastMove = Field(Trimmed(r.turnName) + " moved 1 to 3", 50);
+    r.lastMove = r.turnName + " moved 1 to 3";
     return true;
   });
   return 0;

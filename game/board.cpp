@@ -54,9 +54,6 @@ void FillEmpty(BoardArray& board, int player) {
   }
 }
 
-// The whole 20-character seat fields, as the record holds them.
-std::string Seat(std::string_view field) { return Field(field, 20); }
-
 }  // namespace
 
 const std::array<CellPosition, kCellCount + 1>& CellPositions() {
@@ -227,7 +224,7 @@ Settled Rules::SettleMove(BoardArray& board, GameRecord& r, int mover) const {
     int wiped = 0;
     for (int p = kPlayer1; p <= kPlayer3; ++p) {
       if (p == mover || counts[p] != 0) continue;
-      *seats[p] = Seat(kEliminated);
+      *seats[p] = kEliminated;
       ++wiped;
     }
     if (wiped == 2) {
@@ -247,7 +244,7 @@ Settled Rules::AdvanceTurn(BoardArray& board, GameRecord& r) const {
     const int seat = TurnSeat(r);
     if (seat == 0) return Settled::kPlayOn;
     int next = NextSeat(seat, twoPlayer);
-    r.turnName = Seat(SeatField(r, next));
+    r.turnName = SeatField(r, next);
     if (!HasPossiblePlay(board, next)) {
       // Of two players, the one left without a play loses the rest of the board;
       // of three, he is passed over. (Seat 3 of a two-player game holds the turn
@@ -258,17 +255,17 @@ Settled Rules::AdvanceTurn(BoardArray& board, GameRecord& r) const {
         return Settled::kGameOver;
       }
       next = NextSeat(next, twoPlayer);
-      r.turnName = Seat(SeatField(r, next));
+      r.turnName = SeatField(r, next);
     }
-    if (Trimmed(r.turnName) != kEliminated) return Settled::kPlayOn;
+    if (r.turnName != kEliminated) return Settled::kPlayOn;
   }
   return Settled::kPlayOn;
 }
 
 std::string Rules::DecideWinner(const PieceCounts& c, const GameRecord& r) {
-  if (c.c1 > c.c2 && c.c1 > c.c3) return Trimmed(r.player1);
-  if (c.c2 > c.c1 && c.c2 > c.c3) return Trimmed(r.player2);
-  if (c.c3 > c.c1 && c.c3 > c.c2) return Trimmed(r.player3);
+  if (c.c1 > c.c2 && c.c1 > c.c3) return r.player1;
+  if (c.c2 > c.c1 && c.c2 > c.c3) return r.player2;
+  if (c.c3 > c.c1 && c.c3 > c.c2) return r.player3;
   return "TIE GAME!";
 }
 

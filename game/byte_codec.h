@@ -1,5 +1,7 @@
 // The byte codec of every record the programs share: little-endian integers and
 // blank-padded texts, written and read field by field, never by casting structs.
+// In memory a text field holds its plain value: padded when encoded, its trailing
+// blanks removed when decoded.
 #pragma once
 
 #include <algorithm>
@@ -44,9 +46,11 @@ class ByteWriter {
 class ByteReader {
  public:
   explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  // The field as stored, padding included.
+  // The field without its trailing blanks. Any other byte stays (NULs too), so a
+  // record read and written back keeps every byte it had.
   std::string Text(size_t width) {
     std::string s(reinterpret_cast<const char*>(Take(width).data()), width);
+    s.erase(s.find_last_not_of(' ') + 1);
     return s;
   }
   int16_t I16() { return static_cast<int16_t>(static_cast<uint16_t>(Unsigned(2))); }

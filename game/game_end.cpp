@@ -64,9 +64,9 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
   return j;
 }
 
-std::string ReadScoresBytes(const std::string& path, const RetryPause& pause) {
+std::string ReadScoresBytes(const std::string& path, const RetryPause& pause, FileCalls& calls) {
   std::string bytes;
-  WithLockedFile(path, OpenMode::kMustExist, pause,
+  WithLockedFile(calls, path, OpenMode::kMustExist, pause,
                  [&](LockedFile& f) { bytes = f.ReadAll(); });
   return bytes;
 }
@@ -94,9 +94,9 @@ void RemoveJournal(const std::string& gameFile) {
   }
 }
 
-std::optional<Journal> ReadJournal(const std::string& gameFile) {
+std::optional<Journal> ReadJournal(const std::string& gameFile, FileCalls& calls) {
   std::string bytes;
-  if (!ReadFileShared(GameEndJournalPath(gameFile), bytes)) return std::nullopt;
+  if (!ReadFileShared(GameEndJournalPath(gameFile), bytes, calls)) return std::nullopt;
   std::optional<Journal> j = DecodeJournal(bytes);
   if (!j) {
     // Only a damaged disk makes one: nothing in it can be trusted to count.
@@ -111,7 +111,7 @@ std::optional<Journal> ReadJournal(const std::string& gameFile) {
 // Returns whether the period ended.
 bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& paths,
               const Journal& j, const WriteEndScreens& screens, const RetryPause& pause,
-              const EndStepHook& hook) {
+              const EndStepHook& hook, FileCalls& calls) {
   GameBytes current{};
   if (!games.ReadRecord(j.end.number, current) || current != Encode(j.end.closed)) {
     // Killed before the game was closed (or the close failed): nothing counts.
@@ -126,7 +126,7 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
   // A period that ended has no score file once the win is in: nothing is made.
   const OpenMode mode = ended.periodEnded ? OpenMode::kMustExist : OpenMode::kMayCreate;
   std::string scores;
-  WithLockedFile(paths.scoreFile, mode, pause, [&](LockedFile& f) {
+  WithLockedFile(calls, paths.scoreFile, mode, pause, [&](LockedFile& f) {
     scores = f.ReadAll();
     if (win && scores == j.scoresBefore) {
       if (ended.periodEnded) {
@@ -139,12 +139,12 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
     }
   });
   if (ended.periodEnded) {
-    WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+    WithLockedFile(calls, paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
       std::string fame = f.ReadAll();
       if (f.RecordCount(kFameRecordSize) == j.fameCountBefore) {
         fame = FameAfterEntry(fame, j.end.winner, j.end.today);
         // Readers take no lock: the file is replaced whole.
-        ReplaceFileAtomically(paths.fameFile, fame);
+        ReplaceFileAtomically(paths.fameFile, fame, calls);
         Hook(hook, EndStep::kFameWritten);
       }
       ended.fame = ReadRecords<kFameRecordSize>(fame, [](const auto& b) { return DecodeFame(b); });
@@ -182,7 +182,7 @@ std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile) {
 
 bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths,
                             const WriteEndScreens& screens, const RetryPause& pause,
-                            const EndStepHook& hook) {
+                            const EndStepHook& hook, FileCalls& calls) {
   // Most starts find nothing left, and wait for no lock: a journal or a killed
   // writer's file is there before its lock is (it was made under it).
   struct stat st{};
@@ -191,11 +191,11 @@ bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths
     return false;
   }
   bool pending = false;
-  WithLockedFile(gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
+  WithLockedFile(calls, gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
     RemoveKilledWritersFiles(gameFile, paths);
-    std::optional<Journal> j = ReadJournal(gameFile);
+    std::optional<Journal> j = ReadJournal(gameFile, calls);
     pending = j.has_value();
-    if (j) Complete(games, gameFile, paths, *j, screens, pause, hook);
+    if (j) Complete(games, gameFile, paths, *j, screens, pause, hook, calls);
   });
   return pending;
 }
@@ -204,17 +204,17 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
                            const GameEnd& end,
                            const std::function<bool(const GameRecord&)>& unchanged,
                            const WriteEndScreens& screens, const RetryPause& pause,
-                           const EndStepHook& hook) {
+                           const EndStepHook& hook, FileCalls& calls) {
   EndResult result = EndResult::kGameChanged;
   std::exception_ptr afterClose;
-  WithLockedFile(gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
+  WithLockedFile(calls, gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
     result = EndResult::kGameChanged;
     afterClose = nullptr;
     RemoveKilledWritersFiles(gameFile, paths);
     // An end left by another program comes first: the scores are then as it
     // leaves them, which is what this end's journal must find.
-    if (std::optional<Journal> pending = ReadJournal(gameFile)) {
-      Complete(games, gameFile, paths, *pending, screens, pause, {});
+    if (std::optional<Journal> pending = ReadJournal(gameFile, calls)) {
+      Complete(games, gameFile, paths, *pending, screens, pause, {}, calls);
     }
     Hook(hook, EndStep::kBegun);
     GameBytes bytes{};
@@ -222,16 +222,16 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
 
     Journal j;
     j.end = end;
-    j.scoresBefore = ReadScoresBytes(paths.scoreFile, pause);
+    j.scoresBefore = ReadScoresBytes(paths.scoreFile, pause, calls);
     bool periodEnds = false;
     if (!end.winner.empty()) ScoresAfterWin(j.scoresBefore, end.winner, end.fameWins, periodEnds);
     if (periodEnds) {
       std::string fame;
-      ReadFileShared(paths.fameFile, fame);
+      ReadFileShared(paths.fameFile, fame, calls);
       j.fameCountBefore = static_cast<int32_t>(
           RoundedRecordCount(static_cast<int64_t>(fame.size()), kFameRecordSize));
     }
-    ReplaceFileAtomically(GameEndJournalPath(gameFile), EncodeJournal(j));
+    ReplaceFileAtomically(GameEndJournalPath(gameFile), EncodeJournal(j), calls);
     Hook(hook, EndStep::kJournalWritten);
     try {
       games.WriteRecord(end.number, Encode(end.closed));
@@ -244,7 +244,7 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
     // hang-up while another node holds the scores) leaves the rest to the journal
     // instead of undoing the close.
     try {
-      result = Complete(games, gameFile, paths, j, screens, pause, hook)
+      result = Complete(games, gameFile, paths, j, screens, pause, hook, calls)
                    ? EndResult::kPeriodEnded
                    : EndResult::kFinished;
     } catch (...) {

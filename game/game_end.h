@@ -66,12 +66,12 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
                            const GameEnd& end,
                            const std::function<bool(const GameRecord&)>& unchanged,
                            const WriteEndScreens& screens, const RetryPause& pause,
-                           const EndStepHook& hook = {});
+                           const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
 
 // Completes an end that a killed or failed program left; true when there was one.
 bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths,
                             const WriteEndScreens& screens, const RetryPause& pause,
-                            const EndStepHook& hook = {});
+                            const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
 
 std::string GameEndJournalPath(const std::string& gameFile);
 // The game a pending end journal closes: its record is not reused meanwhile.

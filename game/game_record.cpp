@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kNameWidth = 20, kStatusWidth = 10, kLastMoveWidth = 50;
 
 bool IsSeatField(const std::string& field, std::string_view name) {
-  return !name.empty() && Trimmed(field) == name;
+  return !name.empty() && field == name;
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ GameRecord Decode(const GameBytes& bytes) {
   return r;
 }
 
-bool IsOver(const GameRecord& r) { return Trimmed(r.status) == kStatusOver; }
-bool IsWaiting(const GameRecord& r) { return Trimmed(r.status) == kStatusWaiting; }
-bool IsTwoPlayer(const GameRecord& r) { return Trimmed(r.player3) == kNoSeat; }
+bool IsOver(const GameRecord& r) { return r.status == kStatusOver; }
+bool IsWaiting(const GameRecord& r) { return r.status == kStatusWaiting; }
+bool IsTwoPlayer(const GameRecord& r) { return r.player3 == kNoSeat; }
 
 int SeatOf(const GameRecord& r, std::string_view name) {
   if (IsSeatField(r.player1, name)) return kPlayer1;
@@ -88,9 +88,8 @@ const std::string& SeatField(const GameRecord& r, int seat) {
 }
 
 int TurnSeat(const GameRecord& r) {
-  const std::string turn = Field(r.turnName, kNameWidth);
   for (int seat = kPlayer1; seat <= kPlayer3; ++seat) {
-    if (turn == Field(SeatField(r, seat), kNameWidth)) return seat;
+    if (r.turnName == SeatField(r, seat)) return seat;
   }
   return 0;
 }
@@ -123,14 +122,13 @@ void StartingPosition(int players, std::array<int16_t, kCellCount>& cells) {
 
 GameRecord NewGame(std::string_view creator, int players) {
   GameRecord r;
-  r.player1 = Field(StoredName(creator), kNameWidth);
-  r.player2 = Field(kOpenSeat, kNameWidth);
-  r.player3 = Field(players == 3 ? kOpenSeat : kNoSeat, kNameWidth);
+  r.player1 = StoredName(creator);
+  r.player2 = kOpenSeat;
+  r.player3 = players == 3 ? kOpenSeat : kNoSeat;
   StartingPosition(players, r.cells);
-  r.turnName = Field("", kNameWidth);
   r.playerCount = static_cast<int16_t>(players);
-  r.status = Field(kStatusWaiting, kStatusWidth);
-  r.lastMove = Field(kNoMoveYet, kLastMoveWidth);
+  r.status = kStatusWaiting;
+  r.lastMove = kNoMoveYet;
   return r;
 }
 

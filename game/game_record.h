@@ -35,7 +35,8 @@ inline constexpr std::string_view kStatusWaiting = "WAITING";  // status until e
 inline constexpr std::string_view kStatusOver = "OVER";        // status of a finished game
 
 // Text fields hold exactly their width (blank-padded) once encoded; in memory they
-// hold the padded form too, so comparisons of whole fields are exact.
+// hold the plain text (no trailing blanks, at most the width), so names and words
+// compare as they are.
 struct GameRecord {
   std::string player1;   // 20
   std::string player2;   // 20
@@ -52,7 +53,7 @@ struct GameRecord {
 
 using GameBytes = std::array<uint8_t, kGameRecordSize>;
 
-// A text padded with blanks or cut to `width`.
+// A text padded with blanks or cut to `width`: the field as the file holds it.
 std::string Field(std::string_view text, size_t width);
 // Trailing blanks removed.
 std::string Trimmed(std::string_view text);
@@ -60,17 +61,17 @@ std::string Trimmed(std::string_view text);
 GameBytes Encode(const GameRecord& r);
 GameRecord Decode(const GameBytes& bytes);
 
-// State tests on the trimmed status.
+// State tests on the status.
 bool IsOver(const GameRecord& r);
 bool IsWaiting(const GameRecord& r);
 bool IsTwoPlayer(const GameRecord& r);  // player3 reads kNoSeat
-// The first seat (1-3) whose trimmed field equals `name` (already in stored,
+// The first seat (1-3) whose field equals `name` (already in stored,
 // cut form), 0 when none.
 int SeatOf(const GameRecord& r, std::string_view name);
 // The field of seat 1-3.
 std::string& SeatField(GameRecord& r, int seat);
 const std::string& SeatField(const GameRecord& r, int seat);
-// The first seat (1-3) whose whole field (blank-padded) equals the turn's, 0
+// The first seat (1-3) whose field equals the turn's, 0
 // when none does.
 int TurnSeat(const GameRecord& r);
 // The seat whose turn follows seat 1-3's: 1, 2, 3 and round again, seat 3 left

@@ -33,12 +33,15 @@ struct FirstMessage {
 };
 FirstMessage SplitFirstMessage(std::string_view content);
 
-void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause);
+void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause,
+                     FileCalls& calls = RealFileCalls());
 // The first waiting message, removed from the file (the file deleted when it was
 // the last), as ShownMessage shows it; the others stay for later takes. Empty
 // when no file exists.
-std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause);
+std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause,
+                                           FileCalls& calls = RealFileCalls());
 // Start-up: messages sent while the caller was away are dropped.
-void DropNodeMessages(const std::string& path, const RetryPause& pause);
+void DropNodeMessages(const std::string& path, const RetryPause& pause,
+                      FileCalls& calls = RealFileCalls());
 
 }  // namespace game

@@ -30,26 +30,12 @@ constexpr int kMaxRestarts = 5;
   Fail(what, path, err);
 }
 
-// Consumes one injected EIO, when one is pending.
-bool InjectedEio() {
-  FaultInjection& f = Faults();
-  if (f.eioOnce > 0) {
-    --f.eioOnce;
-    return true;
-  }
-  return false;
-}
-
 // Reads exactly out.size() bytes at `offset`, or fewer only at the end of the file.
 // Returns the count read, -1 with errno on an error.
-ssize_t ReadAt(int fd, std::span<uint8_t> out, int64_t offset) {
-  if (InjectedEio()) {
-    errno = EIO;
-    return -1;
-  }
+ssize_t ReadAt(FileCalls& calls, int fd, std::span<uint8_t> out, int64_t offset) {
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = ::pread(fd, out.data() + done, out.size() - done, offset + done);
+    ssize_t n = calls.Pread(fd, out.data() + done, out.size() - done, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -62,27 +48,10 @@ ssize_t ReadAt(int fd, std::span<uint8_t> out, int64_t offset) {
 
 // Writes all of `bytes` at `offset`; false with errno set otherwise (a write that
 // makes no progress counts as a full disk).
-bool WriteAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
-  FaultInjection& f = Faults();
-  if (InjectedEio()) {
-    errno = EIO;
-    return false;
-  }
-  if (f.failWrites > 0) {
-    --f.failWrites;
-    errno = ENOSPC;
-    return false;
-  }
-  size_t limit = bytes.size();
-  bool cutShort = false;
-  if (f.shortWrites > 0) {
-    --f.shortWrites;
-    limit = bytes.size() / 2;
-    cutShort = true;
-  }
+bool WriteAt(FileCalls& calls, int fd, std::span<const uint8_t> bytes, int64_t offset) {
   size_t done = 0;
-  while (done < limit) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, limit - done, offset + done);
+  while (done < bytes.size()) {
+    ssize_t n = calls.Pwrite(fd, bytes.data() + done, bytes.size() - done, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -93,32 +62,22 @@ bool WriteAt(int fd, std::span<const uint8_t> bytes, int64_t offset) {
     }
     done += static_cast<size_t>(n);
   }
-  if (cutShort) {
-    errno = ENOSPC;
-    return false;
-  }
   return true;
 }
 
-int64_t FdSize(int fd, const std::string& path) {
+int64_t FdSize(FileCalls& calls, int fd, const std::string& path) {
   struct stat st{};
-  if (InjectedEio()) throw IoRestart{};
-  if (::fstat(fd, &st) != 0) IoFailure("cannot stat", path, errno);
+  if (calls.Fstat(fd, st) != 0) IoFailure("cannot stat", path, errno);
   return st.st_size;
 }
 
 // close() whose failure is reported, never retried (the descriptor is gone either way).
-int CloseFd(int fd) {
-  if (::close(fd) != 0) return errno;
+int CloseFd(FileCalls& calls, int fd) {
+  if (calls.Close(fd) != 0) return errno;
   return 0;
 }
 
 }  // namespace
-
-FaultInjection& Faults() {
-  static FaultInjection faults;
-  return faults;
-}
 
 int64_t RoundedRecordCount(int64_t length, int recordLen) {
   if (length <= 0 || recordLen <= 0) return 0;
@@ -129,7 +88,7 @@ int64_t RoundedRecordCount(int64_t length, int recordLen) {
   return whole;
 }
 
-int64_t LockedFile::Size() const { return FdSize(fd_, path_); }
+int64_t LockedFile::Size() const { return FdSize(*calls_, fd_, path_); }
 
 int64_t LockedFile::RecordCount(int recordLen) const {
   return RoundedRecordCount(Size(), recordLen);
@@ -140,7 +99,7 @@ bool LockedFile::ReadRecord(int64_t n, std::span<uint8_t> out) const {
   // Whole records only: record n ends at n x size, which must lie within the file.
   if (n > Size() / static_cast<int64_t>(out.size())) return false;
   const int64_t offset = (n - 1) * static_cast<int64_t>(out.size());
-  ssize_t got = ReadAt(fd_, out, offset);
+  ssize_t got = ReadAt(*calls_, fd_, out, offset);
   if (got < 0) IoFailure("cannot read", path_, errno);
   return got == static_cast<ssize_t>(out.size());
 }
@@ -150,7 +109,7 @@ void LockedFile::Remember(int64_t offset, size_t length) {
   if (journal_.originalSize < 0) journal_.originalSize = size;
   if (offset >= size) return;  // nothing old there: the truncation undoes it
   std::vector<uint8_t> old(static_cast<size_t>(std::min<int64_t>(length, size - offset)));
-  ssize_t got = ReadAt(fd_, old, offset);
+  ssize_t got = ReadAt(*calls_, fd_, old, offset);
   if (got < 0) IoFailure("cannot read", path_, errno);
   old.resize(static_cast<size_t>(got));
   journal_.saved.emplace_back(offset, std::move(old));
@@ -159,21 +118,17 @@ void LockedFile::Remember(int64_t offset, size_t length) {
 void LockedFile::Undo() noexcept {
   if (journal_.originalSize < 0) return;
   // Newest first, so that bytes written twice end with their first value.
-  FaultInjection& f = Faults();
-  const FaultInjection held = f;
-  f = FaultInjection{};  // the undo itself is never a target of the test hooks
   for (auto it = journal_.saved.rbegin(); it != journal_.saved.rend(); ++it) {
-    WriteAt(fd_, it->second, it->first);
+    WriteAt(*calls_, fd_, it->second, it->first);
   }
-  while (::ftruncate(fd_, journal_.originalSize) != 0 && errno == EINTR) {
+  while (calls_->Ftruncate(fd_, journal_.originalSize) != 0 && errno == EINTR) {
   }
-  f = held;
   journal_ = Journal{};
 }
 
 void LockedFile::Put(int64_t offset, std::span<const uint8_t> bytes) {
   Remember(offset, bytes.size());
-  if (!WriteAt(fd_, bytes, offset)) {
+  if (!WriteAt(*calls_, fd_, bytes, offset)) {
     const int err = errno;
     Undo();
     IoFailure("cannot write", path_, err);
@@ -197,7 +152,7 @@ std::string LockedFile::ReadAll() const {
   const int64_t size = Size();
   std::string out(static_cast<size_t>(size), '\0');
   std::span<uint8_t> view(reinterpret_cast<uint8_t*>(out.data()), out.size());
-  ssize_t got = ReadAt(fd_, view, 0);
+  ssize_t got = ReadAt(*calls_, fd_, view, 0);
   if (got < 0) IoFailure("cannot read", path_, errno);
   out.resize(static_cast<size_t>(got));
   return out;
@@ -206,12 +161,12 @@ std::string LockedFile::ReadAll() const {
 void LockedFile::ReplaceAll(std::string_view bytes) {
   std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   Remember(0, static_cast<size_t>(Size()));
-  if (::ftruncate(fd_, 0) != 0) {
+  if (calls_->Ftruncate(fd_, 0) != 0) {
     const int err = errno;
     Undo();
     IoFailure("cannot truncate", path_, err);
   }
-  if (!WriteAt(fd_, view, 0)) {
+  if (!WriteAt(*calls_, fd_, view, 0)) {
     const int err = errno;
     Undo();
     IoFailure("cannot write", path_, err);
@@ -224,14 +179,13 @@ void LockedFile::AppendText(std::string_view bytes) {
 }
 
 void LockedFile::Delete() {
-  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) Fail("cannot delete", path_, errno);
+  if (calls_->Unlink(path_.c_str()) != 0 && errno != ENOENT) Fail("cannot delete", path_, errno);
 }
 
 namespace {
 
 enum class Opened { kOk, kMissing };
 
-// One open of the sequence's step 1; `existed` tells whether the file was there.
 // A link in the door directory is never followed: whoever can make one there
 // would otherwise have the door write, truncate or show a file elsewhere.
 [[noreturn]] void FailOpen(const char* what, const std::string& path, int err) {
@@ -239,9 +193,10 @@ enum class Opened { kOk, kMissing };
   Fail(what, path, err);
 }
 
-Opened OpenOnce(const std::string& path, OpenMode mode, int& fd, bool& existed) {
+// One open of the sequence's step 1; `existed` tells whether the file was there.
+Opened OpenOnce(FileCalls& calls, const std::string& path, OpenMode mode, int& fd, bool& existed) {
   for (;;) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    fd = calls.Open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
     if (fd >= 0) {
       existed = true;
       return Opened::kOk;
@@ -251,7 +206,7 @@ Opened OpenOnce(const std::string& path, OpenMode mode, int& fd, bool& existed) 
     if (mode == OpenMode::kMustExist) return Opened::kMissing;
     // O_EXCL tells our own creation apart from one by another node at this moment
     // (and never follows a link either).
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
+    fd = calls.Open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0664);
     if (fd >= 0) {
       existed = false;
       return Opened::kOk;
@@ -264,73 +219,68 @@ Opened OpenOnce(const std::string& path, OpenMode mode, int& fd, bool& existed) 
 // Step 2: the whole-file OFD write lock. When another holds it the program is
 // asked first, then the kernel queues us behind the holder; a signal (a hang-up)
 // interrupts that wait, and the program is asked again.
-void Lock(int fd, const std::string& path, const RetryPause& pause) {
+void Lock(FileCalls& calls, int fd, const std::string& path, const RetryPause& pause) {
   struct flock lock{};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far the file grows
   lock.l_pid = 0;
-  FaultInjection& f = Faults();
-  if (f.refuseOpens == 0) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("cannot lock", path, errno);
-  }
+  if (calls.Lock(fd, F_OFD_SETLK, lock) == 0) return;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("cannot lock", path, errno);
   for (;;) {
-    if (f.refuseOpens > 0) --f.refuseOpens;  // one interrupted wait, as the program sees it
     if (pause) pause(0);
-    if (f.refuseOpens > 0) continue;
-    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return;
+    if (calls.Lock(fd, F_OFD_SETLKW, lock) == 0) return;
     if (errno != EINTR) Fail("cannot lock", path, errno);
   }
 }
 
-// Step 3: the descriptor still names the file at `path` (the name itself, not
-// where a link put there since would lead).
-bool SameFile(int fd, const std::string& path) {
+// Step 3: the descriptor still names the file at `path`.
+bool SameFile(FileCalls& calls, int fd, const std::string& path) {
   struct stat mine{}, named{};
-  if (::fstat(fd, &mine) != 0) return false;
-  if (::lstat(path.c_str(), &named) != 0) return false;
+  if (calls.Fstat(fd, mine) != 0) return false;
+  if (calls.Stat(path.c_str(), named) != 0) return false;
   return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino && mine.st_nlink > 0;
 }
 
 }  // namespace
 
-bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
-                    const std::function<void(LockedFile&)>& body) {
+bool WithLockedFile(FileCalls& calls, const std::string& path, OpenMode mode,
+                    const RetryPause& pause, const std::function<void(LockedFile&)>& body) {
   int restarts = 0;
   for (;;) {
     LockedFile file;
+    file.calls_ = &calls;
     file.path_ = path;
-    switch (OpenOnce(path, mode, file.fd_, file.existed_)) {
+    switch (OpenOnce(calls, path, mode, file.fd_, file.existed_)) {
       case Opened::kMissing:
         return false;
       case Opened::kOk:
         break;
     }
     try {
-      Lock(file.fd_, path, pause);
+      Lock(calls, file.fd_, path, pause);
     } catch (...) {
-      CloseFd(file.fd_);  // the program ended the call, or the lock failed
+      CloseFd(calls, file.fd_);  // the program ended the call, or the lock failed
       throw;
     }
-    if (!SameFile(file.fd_, path)) {
-      CloseFd(file.fd_);  // deleted or replaced while we waited: open the new one
+    if (!SameFile(calls, file.fd_, path)) {
+      CloseFd(calls, file.fd_);  // deleted or replaced while we waited: open the new one
       continue;
     }
     try {
       body(file);
     } catch (const IoRestart&) {
       file.Undo();
-      CloseFd(file.fd_);
+      CloseFd(calls, file.fd_);
       if (++restarts > kMaxRestarts) Fail("giving up on", path, EIO);
       continue;
     } catch (...) {
       file.Undo();
-      CloseFd(file.fd_);
+      CloseFd(calls, file.fd_);
       throw;
     }
-    const int err = CloseFd(file.fd_);
+    const int err = CloseFd(calls, file.fd_);
     if (err == 0) return true;
     if (err == EIO && ++restarts <= kMaxRestarts) continue;
     Fail("cannot close", path, err);
@@ -340,68 +290,48 @@ bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pa
 namespace {
 
 // "<name>.qtmp.XXXXXX": the temporary files of the replace-by-rename writes, made
-// in the target's directory so that the rename never crosses file systems.
+// (mkstemp: O_EXCL, never an existing file, never through a link) in the
+// target's directory so that the rename never crosses file systems.
 constexpr std::string_view kTemporaryMark = ".qtmp.";
 constexpr size_t kTemporaryRandom = 6;
 
-// A new temporary file beside `path`, created by us alone (O_EXCL: never an
-// existing file, never through a link).
-int CreateTemporary(const std::string& path, std::string& name) {
-  static constexpr char kChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint8_t random[kTemporaryRandom];
-    if (::getentropy(random, sizeof random) != 0) {
-      for (size_t i = 0; i < kTemporaryRandom; ++i) {
-        random[i] = static_cast<uint8_t>(::getpid() * 31 + attempt * 7 + i * 13);
-      }
-    }
-    name = path + std::string(kTemporaryMark);
-    for (uint8_t r : random) name += kChars[r % (sizeof kChars - 1)];
-    const int fd =
-        ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EEXIST && errno != EINTR)) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 }  // namespace
 
-void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileCalls& calls) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string pattern;
-  int fd = CreateTemporary(path, pattern);
+  std::string pattern = path + std::string(kTemporaryMark) + std::string(kTemporaryRandom, 'X');
+  int fd = calls.MakeTemp(pattern.data());
   if (fd < 0) Fail("cannot create a temporary file for", path, errno);
   auto abandon = [&](const char* what, int err) {
-    ::close(fd);
-    ::unlink(pattern.c_str());
+    calls.Close(fd);
+    calls.Unlink(pattern.c_str());
     Fail(what, path, err);
   };
   // Readers are other programs of the BBS: keep the old file's mode, else
-  // rw-rw-r--. A link in its place is replaced, never looked through.
+  // rw-rw-r--. A link in its place is replaced by the rename, never written
+  // through.
   struct stat old{};
-  const bool regular = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  ::fchmod(fd, regular ? (old.st_mode & 07777) : 0664);
+  const bool regular = calls.Stat(path.c_str(), old) == 0 && S_ISREG(old.st_mode);
+  calls.Fchmod(fd, regular ? (old.st_mode & 07777) : 0664);
   std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (!WriteAt(fd, view, 0)) abandon("cannot write", errno);
-  if (::fsync(fd) != 0) abandon("cannot sync", errno);
-  if (::close(fd) != 0) {
+  if (!WriteAt(calls, fd, view, 0)) abandon("cannot write", errno);
+  if (calls.Fsync(fd) != 0) abandon("cannot sync", errno);
+  if (calls.Close(fd) != 0) {
     const int err = errno;
-    ::unlink(pattern.c_str());
+    calls.Unlink(pattern.c_str());
     Fail("cannot close", path, err);
   }
-  if (::rename(pattern.c_str(), path.c_str()) != 0) {
+  if (calls.Rename(pattern.c_str(), path.c_str()) != 0) {
     const int err = errno;
-    ::unlink(pattern.c_str());
+    calls.Unlink(pattern.c_str());
     Fail("cannot rename over", path, err);
   }
   // The rename itself reaches the disk with the directory.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = calls.Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+    calls.Fsync(dirFd);
+    calls.Close(dirFd);
   }
 }
 
@@ -470,28 +400,28 @@ bool AnyTemporariesOf(const std::vector<std::string>& paths) {
   return ScanTemporariesOf(paths, false) > 0;
 }
 
-bool ReadFileShared(const std::string& path, std::string& out, Links links) {
+bool ReadFileShared(const std::string& path, std::string& out, FileCalls& calls, Links links) {
   out.clear();
   const int flags = O_RDONLY | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);
   int fd;
   do {
-    fd = ::open(path.c_str(), flags);
+    fd = calls.Open(path.c_str(), flags, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == ELOOP) FailOpen("cannot open", path, errno);
   if (fd < 0) return false;
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = calls.Pread(fd, buf, sizeof buf, static_cast<off_t>(out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      ::close(fd);
+      calls.Close(fd);
       Fail("cannot read", path, err);
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
+  calls.Close(fd);
   return true;
 }
 

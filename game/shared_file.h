@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/file_calls.h"
+
 namespace game {
 
 // The program's say while a sequence waits for a lock another node holds: called
@@ -26,15 +28,6 @@ using RetryPause = std::function<void(int ticks)>;
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// Test hooks: refuse the next N lock attempts, fail or shorten the next write.
-struct FaultInjection {
-  int refuseOpens = 0;      // next locks found taken (the holder lets go at once)
-  int failWrites = 0;       // next writes fail with ENOSPC
-  int shortWrites = 0;      // next writes write half their bytes, then ENOSPC
-  int eioOnce = 0;          // next I/O calls fail with EIO (sequence restarts)
-};
-FaultInjection& Faults();
 
 enum class OpenMode { kMayCreate, kMustExist };
 
@@ -63,7 +56,7 @@ class LockedFile {
   int fd() const { return fd_; }
 
  private:
-  friend bool WithLockedFile(const std::string&, OpenMode, const RetryPause&,
+  friend bool WithLockedFile(FileCalls&, const std::string&, OpenMode, const RetryPause&,
                              const std::function<void(LockedFile&)>&);
   // What the sequence changed, so that a failed write or an abandoned sequence
   // leaves the file as it was found.
@@ -75,6 +68,7 @@ class LockedFile {
   void Put(int64_t offset, std::span<const uint8_t> bytes);
   void Undo() noexcept;
 
+  FileCalls* calls_ = nullptr;
   int fd_ = -1;
   bool existed_ = false;
   std::string path_;
@@ -89,22 +83,28 @@ class LockedFile {
 // Waiting in the kernel makes the order of locks held together matter: a body
 // that takes a second file's lock takes them in this order only, so that two
 // nodes can never wait for each other: quintara.dat, then quintara.sco, then
-// hofsco.dat (node message files and who.on are never held with another). The file is closed (and the
-// close checked) before returning. With kMustExist and no file: returns false
-// and runs nothing.
-bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
-                    const std::function<void(LockedFile&)>& body);
+// hofsco.dat (node message files and who.on are never held with another). The file is closed (and
+// the close checked) before returning. With kMustExist and no file: returns false and runs nothing.
+//
+// Every call on the file goes through `calls`.
+bool WithLockedFile(FileCalls& calls, const std::string& path, OpenMode mode,
+                    const RetryPause& pause, const std::function<void(LockedFile&)>& body);
+// The same through the real calls.
+inline bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
+                           const std::function<void(LockedFile&)>& body) {
+  return WithLockedFile(RealFileCalls(), path, mode, pause, body);
+}
 
 // Writes a file that others read without the lock: a temporary file of our own
 // naming ("<name>.qtmp.XXXXXX", made with O_EXCL) in the same directory, renamed
 // over `path`. A link at `path` is replaced, never written through.
-void ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           FileCalls& calls = RealFileCalls());
 // A name ReplaceFileAtomically gives its temporary files.
 bool IsTemporaryName(std::string_view name);
 // Removes, from `dir`, the temporary files of that naming last changed more than
 // `olderThanSeconds` ago (left by a program killed mid-write); returns how many.
 int RemoveStaleTemporaries(const std::string& dir, int64_t olderThanSeconds);
-
 // Removes every temporary file of that naming that was made for one of `paths`,
 // whatever its age: for files only a holder of a lock writes, while it is held.
 void RemoveTemporariesOf(const std::vector<std::string>& paths);
@@ -116,7 +116,11 @@ enum class Links { kRefuse, kFollow };
 
 // Reads a whole file without a lock (hofsco.dat and the like); false when it does
 // not exist; FileError when it cannot be read, or is a link that is refused.
-bool ReadFileShared(const std::string& path, std::string& out, Links links = Links::kRefuse);
+bool ReadFileShared(const std::string& path, std::string& out, FileCalls& calls = RealFileCalls(),
+                    Links links = Links::kRefuse);
+inline bool ReadFileShared(const std::string& path, std::string& out, Links links) {
+  return ReadFileShared(path, out, RealFileCalls(), links);
+}
 
 // Nearest whole number of length / recordLen, halves to even.
 int64_t RoundedRecordCount(int64_t length, int recordLen);

@@ -54,16 +54,14 @@ JoinResult TakeSeat(Session& s, int64_t number, const std::string& today) {
       result = JoinResult::kAlreadyIn;
       return false;
     }
-    const std::string seat = game::Field(s.storedName, 20);
-    if (game::Trimmed(r.player2) == game::kOpenSeat) {
-      r.player2 = seat;
-    } else if (game::Trimmed(r.player3) == game::kOpenSeat) {
-      r.player3 = seat;
+    if (r.player2 == game::kOpenSeat) {
+      r.player2 = s.storedName;
+    } else if (r.player3 == game::kOpenSeat) {
+      r.player3 = s.storedName;
     }
-    bool full =
-        game::Trimmed(r.player2) != game::kOpenSeat && game::Trimmed(r.player3) != game::kOpenSeat;
+    const bool full = r.player2 != game::kOpenSeat && r.player3 != game::kOpenSeat;
     if (full) {
-      r.status = game::Field(today, 10);
+      r.status = today;
       r.playerCount = 0;
       r.turnName = r.player1;
     }
@@ -88,10 +86,10 @@ int64_t ListWaitingGames(Session& s) {
     const Colour fg = (row - 3) % 2 == 0 ? Colour::kLightRed : Colour::kCyan;
     WriteAt(d, row, 2, fg, Colour::kBlack, GameNumberText(static_cast<int64_t>(i + 1)));
     // The seats are record texts any node (or a damaged file) may have written.
-    WriteAt(d, row, 8, fg, Colour::kBlack, doorkit::CleanText(game::Trimmed(r.player1)));
-    WriteAt(d, row, 26, fg, Colour::kBlack, doorkit::CleanText(game::Trimmed(r.player2)));
+    WriteAt(d, row, 8, fg, Colour::kBlack, doorkit::CleanText(r.player1));
+    WriteAt(d, row, 26, fg, Colour::kBlack, doorkit::CleanText(r.player2));
     if (!game::IsTwoPlayer(r)) {
-      WriteAt(d, row, 44, fg, Colour::kBlack, doorkit::CleanText(game::Trimmed(r.player3)));
+      WriteAt(d, row, 44, fg, Colour::kBlack, doorkit::CleanText(r.player3));
     }
     ++row;
   }

@@ -60,7 +60,7 @@ void GameChanged(Session& s, GameView& g) {
   d.WaitKey();
   if (std::optional<game::GameRecord> fresh = s.games.Read(g.number)) g.record = *fresh;
   game::Rules::LoadBoard(g.record, g.board);
-  g.rememberedTurn = game::Trimmed(g.record.turnName);
+  g.rememberedTurn = g.record.turnName;
   DrawFull(d, g);
 }
 
@@ -70,8 +70,8 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   DrawKeptFrame(d, g);
   const std::string result =
       game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
-  g.record.lastMove = game::Field("GAME OVER. WINNER IS " + result, 50);
-  g.record.status = game::Field(game::kStatusOver, 10);
+  g.record.lastMove = "GAME OVER. WINNER IS " + result;
+  g.record.status = game::kStatusOver;
   // The game is closed first, so a finish that lost the race counts no win; the
   // close, the win and the screens survive a crash or a full disk between them.
   const int fameWins = s.config.fameWins;
@@ -99,7 +99,7 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
   doorkit::Door& d = s.door;
   const game::Rules rules(*s.neighbours);
   const int player = game::SeatOf(g.record, s.storedName);
-  if (s.storedName.empty() || game::Trimmed(g.record.turnName) != s.storedName) {
+  if (s.storedName.empty() || g.record.turnName != s.storedName) {
     screens::NotYourTurn(d);
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
@@ -116,11 +116,9 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
 
   const std::string today = d.TheClock().Date();
   rules.ApplyMove(g.board, g.record, move->from, move->to, player, [&] {
-    g.record.lastMove = game::Field(game::Trimmed(g.record.turnName) + " moved " +
-                                        doorkit::NumText(move->from) + " to " +
-                                        doorkit::NumText(move->to),
-                                    50);
-    g.record.status = game::Field(today, 10);
+    g.record.lastMove = g.record.turnName + " moved " + doorkit::NumText(move->from) + " to " +
+                        doorkit::NumText(move->to);
+    g.record.status = today;
   });
   if (rules.SettleMove(g.board, g.record, player) == game::Settled::kGameOver) {
     return FinishGame(s, g, base);
@@ -159,7 +157,7 @@ TurnEnd Reread(Session& s, GameView& g) {
     d.WaitKey();
     return TurnEnd::kGameOver;
   }
-  const std::string turn = game::Trimmed(g.record.turnName);
+  const std::string turn = g.record.turnName;
   if (turn != g.rememberedTurn) {
     doorkit::Redraw redraw(d);
     game::Rules::LoadBoard(g.record, g.board);
@@ -175,9 +173,8 @@ TurnEnd Reread(Session& s, GameView& g) {
 }  // namespace
 
 bool SameGame(const game::GameRecord& a, const game::GameRecord& b) {
-  return a.turnName == b.turnName && game::Trimmed(a.status) == game::Trimmed(b.status) &&
-         a.player1 == b.player1 && a.player2 == b.player2 && a.player3 == b.player3 &&
-         a.cells == b.cells;
+  return a.turnName == b.turnName && a.status == b.status && a.player1 == b.player1 &&
+         a.player2 == b.player2 && a.player3 == b.player3 && a.cells == b.cells;
 }
 
 MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
@@ -202,7 +199,7 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
                     d.TheClock().Now());
   DrawFull(d, g);
   s.mode = ScreenMode::kInGame;
-  g.rememberedTurn = game::Trimmed(g.record.turnName);
+  g.rememberedTurn = g.record.turnName;
   WriteGamePrompt(d, g);
   for (;;) {
     if (d.TakeShellReturn()) {  // the sysop's shell wrote over the board

@@ -13,7 +13,7 @@ void AddToList(std::string& list, size_t index) {
 
 bool IsCallersTurn(const game::GameRecord& r, std::string_view callerName) {
   // A waiting game's blank turnName belongs to nobody.
-  return !callerName.empty() && !game::IsOver(r) && game::Trimmed(r.turnName) == callerName;
+  return !callerName.empty() && !game::IsOver(r) && r.turnName == callerName;
 }
 
 }  // namespace

@@ -38,8 +38,6 @@ int64_t DayNumber(const Date& d) {
   return 365 * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + d.day - 1;
 }
 
-std::string Pad(std::string_view text) { return game::Field(text, 20); }
-
 }  // namespace
 
 std::optional<Limits> ParseTail(std::string_view tail) {
@@ -84,7 +82,7 @@ std::string DateText(const Date& d) {
 }
 
 void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) {
-  r.lastMove = game::Field(game::Trimmed(r.turnName) + " forfeited last turn.", 50);
+  r.lastMove = r.turnName + " forfeited last turn.";
   const bool twoPlayer = game::IsTwoPlayer(r);
   // At most one seat reads kEliminated while a game is in play, so the pass over
   // it repeats once; the bound keeps a damaged record from looping.
@@ -96,31 +94,30 @@ void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) 
                                               : r.forfeits3;
     if (count < INT16_MAX) ++count;
     if (count > forfeitLimit) {
-      r.status = game::Field(game::kStatusOver, 10);
+      r.status = game::kStatusOver;
       return;
     }
-    r.turnName = Pad(game::SeatField(r, game::NextSeat(seat, twoPlayer)));
-    if (game::Trimmed(r.turnName) != game::kEliminated) break;
+    r.turnName = game::SeatField(r, game::NextSeat(seat, twoPlayer));
+    if (r.turnName != game::kEliminated) break;
   }
-  r.status = game::Field(today, 10);
+  r.status = today;
 }
 
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause) {
+              const game::RetryPause& pause, game::FileCalls& calls) {
   RunReport report;
   const std::string todayText = DateText(today);
-  game::WithLockedFile(gameFile, game::OpenMode::kMustExist, pause, [&](game::LockedFile& f) {
+  auto pass = [&](game::LockedFile& f) {
     report = RunReport{};  // the sequence may restart after an I/O error
     const int64_t count = f.RecordCount(game::kGameRecordSize);
     for (int64_t n = 1; n <= count; ++n) {
       game::GameBytes bytes{};
       if (!f.ReadRecord(n, bytes)) break;  // a cut-off last record is left alone
       game::GameRecord r = game::Decode(bytes);
-      if (game::Trimmed(r.status).find('-') == std::string::npos) continue;
+      if (r.status.find('-') == std::string::npos) continue;
       auto date = ParseDate(r.status);
       if (!date) {
-        report.unreadableDates.push_back("game " + std::to_string(n) + ": \"" +
-                                         game::Trimmed(r.status) + "\"");
+        report.unreadableDates.push_back("game " + std::to_string(n) + ": \"" + r.status + "\"");
         continue;
       }
       if (DaysBetween(*date, today) <= limits.dayLimit) continue;
@@ -132,7 +129,8 @@ RunReport Run(const std::string& gameFile, const Limits& limits, const Date& tod
       }
       f.WriteRecord(n, game::Encode(r));
     }
-  });
+  };
+  game::WithLockedFile(calls, gameFile, game::OpenMode::kMustExist, pause, pass);
   return report;
 }
 

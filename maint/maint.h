@@ -45,6 +45,6 @@ struct RunReport {
 // One pass over every game of the file, holding it locked from the first record to
 // the last. A missing file is not created. Throws game::FileError on I/O failure.
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause);
+              const game::RetryPause& pause, game::FileCalls& calls = game::RealFileCalls());
 
 }  // namespace maint

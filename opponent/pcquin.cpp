@@ -120,9 +120,8 @@ void ShowNodeMessages(Pcquin& p) {
 }
 
 void SetLastMove(Pcquin& p, const game::Move& m) {
-  p.record.lastMove = game::Field(game::Trimmed(p.record.turnName) + " moved " +
-                                      doorkit::NumText(m.from) + " to " + doorkit::NumText(m.to),
-                                  50);
+  p.record.lastMove =
+      p.record.turnName + " moved " + doorkit::NumText(m.from) + " to " + doorkit::NumText(m.to);
 }
 
 // The "no possible plays" end: every empty cell to `winner`, then a key.
@@ -136,7 +135,7 @@ void NoPossiblePlays(Pcquin& p, const char* text, int winner) {
 // The caller's T: the dialogue and the move. kGameOver when it ended the game.
 std::optional<TurnResult> TakeTurn(Pcquin& p) {
   doorkit::Door& d = p.door;
-  if (game::Trimmed(p.record.turnName) != p.storedName) {
+  if (p.record.turnName != p.storedName) {
     screens::NotYourTurn(d);
     WritePrompt(p);
     return std::nullopt;
@@ -246,11 +245,11 @@ std::string AwaitAnswer(doorkit::Door& d) {
 void NewGame(Pcquin& p) {
   doorkit::Door& d = p.door;
   p.record = game::GameRecord{};
-  p.record.player1 = game::Field("Zeldrik", 20);
-  p.record.player2 = game::Field(p.callerName, 20);
-  p.record.player3 = game::Field("NONE", 20);
+  p.record.player1 = "Zeldrik";
+  p.record.player2 = p.storedName;
+  p.record.player3 = game::kNoSeat;
   p.record.turnName = p.record.player1;
-  p.record.lastMove = game::Field("NONE", 50);
+  p.record.lastMove = game::kNoMoveYet;
   p.board = ZeldrikStartingBoard();
   p.zeldrikTurns = 0;
   // One reading of the clock for who.on and the opening style: the node's entry

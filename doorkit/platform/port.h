@@ -39,6 +39,13 @@ class Port {
   virtual bool CarrierLost() = 0;
   virtual void SetDtr(bool on) = 0;
 
+  // Before another program takes this process's place: the line gets back the
+  // settings Open found (the next program saves them as the caller's own and
+  // puts them back at the end of the call) while it stays open with DTR up.
+  virtual void ReleaseForExec() = 0;
+  // The other program could not be started: the line is as Open left it again.
+  virtual void TakeBackAfterExec() = 0;
+
   // A descriptor that becomes readable when input arrives or the line hangs up,
   // so waits can sleep in poll(); -1 when there is none.
   virtual int WaitFd() const = 0;

@@ -204,13 +204,15 @@ void DescriptorPort::MakeRaw() {
   saved_ = t;
   RememberTerminal(inFd_, t);
   RawInputOutput(t);
+  running_ = t;
   // TCSANOW: keys the caller typed ahead are kept.
   tcsetattr(inFd_, TCSANOW, &t);
 }
 
-void DescriptorPort::KeepForRestore(const termios& settings) {
-  saved_ = settings;
-  RememberTerminal(inFd_, settings);
+void DescriptorPort::KeepSettings(const termios& restore, const termios& running) {
+  saved_ = restore;
+  running_ = running;
+  RememberTerminal(inFd_, restore);
 }
 
 void DescriptorPort::RestoreTerminal() {
@@ -218,6 +220,15 @@ void DescriptorPort::RestoreTerminal() {
   tcsetattr(inFd_, TCSANOW, &*saved_);
   ForgetTerminal(inFd_);
   saved_.reset();
+  running_.reset();
+}
+
+void DescriptorPort::ReleaseForExec() {
+  if (open_ && !failed_ && saved_) tcsetattr(inFd_, TCSANOW, &*saved_);
+}
+
+void DescriptorPort::TakeBackAfterExec() {
+  if (open_ && !failed_ && running_) tcsetattr(inFd_, TCSANOW, &*running_);
 }
 
 void DescriptorPort::Fill() {
@@ -386,7 +397,6 @@ bool TtyPort::Open(int handshake) {
     // HUPCL.
     termios back = t;
     back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-    KeepForRestore(back);
 
     RawInputOutput(t);
     // 8N1 at the line's present speed.
@@ -394,6 +404,7 @@ bool TtyPort::Open(int handshake) {
     t.c_cflag |= CS8 | CREAD;
     if (handshake == 2 || handshake == 3) t.c_cflag |= CRTSCTS;
     if (handshake == 1 || handshake == 3) t.c_iflag |= IXON | IXOFF;
+    KeepSettings(back, t);
     tcsetattr(inFd_, TCSANOW, &t);
   }
 

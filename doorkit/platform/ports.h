@@ -27,6 +27,8 @@ class NullPort final : public Port {
   void Flush() override {}
   bool CarrierLost() override { return HangupSignalled(); }
   void SetDtr(bool) override {}
+  void ReleaseForExec() override {}
+  void TakeBackAfterExec() override {}
   int WaitFd() const override { return -1; }
   bool UsesStdio() const override { return false; }
 };
@@ -49,6 +51,8 @@ class DescriptorPort : public Port {
   void Flush() override;
   bool CarrierLost() override;
   void SetDtr(bool) override {}
+  void ReleaseForExec() override;
+  void TakeBackAfterExec() override;
   int WaitFd() const override { return open_ && !failed_ ? inFd_ : -1; }
   bool UsesStdio() const override { return inFd_ == 0 || outFd_ == 1; }
 
@@ -57,8 +61,9 @@ class DescriptorPort : public Port {
   // Puts a terminal on the input side into raw mode, remembering its settings.
   void MakeRaw();
   void RestoreTerminal();
-  // Settings to put back on Close instead of the ones MakeRaw found.
-  void KeepForRestore(const termios& settings);
+  // Settings to put back on Close instead of the ones MakeRaw found, and the
+  // ones the line runs with instead of MakeRaw's.
+  void KeepSettings(const termios& restore, const termios& running);
   // Reads what the line has without waiting.
   void Fill();
   void MarkLost() { lost_ = true; }
@@ -86,7 +91,8 @@ class DescriptorPort : public Port {
   int outKind_ = -1;  // how WriteNow avoids waiting; -1 until the first write
   std::array<unsigned char, 512> buf_{};
   size_t head_ = 0, tail_ = 0;
-  std::optional<termios> saved_;
+  std::optional<termios> saved_;    // as found: put back on Close and before an exec
+  std::optional<termios> running_;  // the call's own, taken back after a failed exec
 };
 
 // The caller on standard input/output (what a BBS on Linux normally hands over).

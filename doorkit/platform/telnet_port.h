@@ -38,6 +38,8 @@ class TelnetPort final : public Port {
   size_t Pending() const override { return line_->Pending(); }
   bool Drain() override { return line_->Drain(); }
   int DrainFd() const override { return line_->DrainFd(); }
+  void ReleaseForExec() override { line_->ReleaseForExec(); }
+  void TakeBackAfterExec() override { line_->TakeBackAfterExec(); }
   int WaitFd() const override { return line_->WaitFd(); }
   bool UsesStdio() const override { return line_->UsesStdio(); }
 

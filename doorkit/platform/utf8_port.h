@@ -40,6 +40,8 @@ class Utf8Port final : public Port {
   size_t Pending() const override { return line_->Pending(); }
   bool Drain() override { return line_->Drain(); }
   int DrainFd() const override { return line_->DrainFd(); }
+  void ReleaseForExec() override { line_->ReleaseForExec(); }
+  void TakeBackAfterExec() override { line_->TakeBackAfterExec(); }
   int WaitFd() const override { return line_->WaitFd(); }
   bool UsesStdio() const override { return line_->UsesStdio(); }
 

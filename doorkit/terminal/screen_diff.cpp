@@ -22,11 +22,16 @@ constexpr int kLongestResend = 8;
 // Islands of a colour of their own up to this length are sent later, when the
 // two colour changes around them would cost more than a skip and a move.
 constexpr int kLongestIsland = 8;
-constexpr size_t kIslandSaving = 10;
+constexpr size_t kIslandSaving = 11;
+// What a move to an island costs, about, when it is sent.
+constexpr size_t kIslandMove = 4;
 // A run of blanks this long may be cleared to the end of its row instead; a
 // row tries that at most this often.
 constexpr int kShortestErase = 8;
 constexpr int kEraseTrials = 3;
+// A row of this many colours tries them in every order; the 24 orders of four
+// cost four times the time for a few bytes.
+constexpr size_t kMostLayersOrdered = 3;
 // A run of one cell repeated pays with ^Y from this length on (3 bytes).
 constexpr int kShortestRepeat = 4;
 
@@ -146,6 +151,7 @@ class Encoder {
   const Pen& pen() const { return pen_; }
   ScreenCodes codes() const { return codes_; }
   std::string& out() { return out_; }
+  const std::string& out() const { return out_; }
 
  private:
   std::string Position(int row, int col) const {
@@ -188,9 +194,24 @@ bool SameScreen(const LocalScreen& a, const LocalScreen& b) {
          a.Attr() == b.Attr() && a.AtRest() == b.AtRest();
 }
 
-// The unchanged cells from the pen to `col` sent again, when that is cheaper than
-// a move to `col`; false (nothing sent) otherwise.
-bool ResendGap(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row, int col) {
+// One row as the caller has it while its changes are chosen, and the cells that
+// a later pass writes again: until then anything may stand there, so a gap
+// over them is crossed by writing whatever is cheapest instead of moving.
+struct RowCells {
+  std::array<Cell, kScreenCols + 1> have{};
+  std::array<bool, kScreenCols + 1> later{};
+};
+
+RowCells RowOf(const LocalScreen& screen, int row) {
+  RowCells r;
+  for (int c = 1; c <= kScreenCols; ++c) r.have[c] = screen.At(row, c);
+  return r;
+}
+
+// The cells from the pen to `col` written over (unchanged ones again, in their
+// own colour; cells of a later pass as they come), when that is cheaper than a
+// move to `col`; false (nothing sent) otherwise.
+bool CrossGap(Encoder& e, RowCells& r, const LocalScreen& to, int row, int col) {
   const Pen& pen = e.pen();
   if (!pen.placed || pen.row != row || pen.col >= col || col - pen.col > kLongestResend) {
     return false;
@@ -198,30 +219,61 @@ bool ResendGap(Encoder& e, const LocalScreen& from, const LocalScreen& to, int r
   const uint8_t wanted = to.At(row, col).attr;
   std::string resend;
   uint8_t attr = pen.attr;
+  std::array<Cell, kLongestResend> written;
   for (int c = pen.col; c < col; ++c) {
     const Cell& cell = to.At(row, c);
-    // A changed cell left for later is not sent here.
-    if (!Writable(cell.ch) || !(from.At(row, c) == cell)) return false;
-    resend += e.Colour(attr, cell.attr);
-    resend += static_cast<char>(cell.ch);
-    attr = cell.attr;
+    if (r.have[c] == cell) {
+      if (!Writable(cell.ch)) return false;
+      resend += e.Colour(attr, cell.attr);
+      attr = cell.attr;
+    } else if (!r.later[c]) {
+      // A changed cell left for later in this pass is not sent here.
+      return false;
+    }
+    const uint8_t ch = Writable(cell.ch) ? cell.ch : ' ';
+    resend += static_cast<char>(ch);
+    written[c - pen.col] = Cell{ch, attr};
   }
   const size_t skip = e.Move(row, col).size() + e.Colour(pen.attr, wanted).size();
   if (resend.size() + e.Colour(attr, wanted).size() >= skip) return false;
+  for (int c = pen.col; c < col; ++c) r.have[c] = written[c - pen.col];
   e.Sent(resend, attr, col - pen.col);
   return true;
 }
 
 // Cells from (row, col) on that `to` holds alike and that need writing, as one
 // run: up to the last changed one.
-int RunLength(const LocalScreen& from, const LocalScreen& to, int row, int col) {
+int RunLength(const RowCells& r, const LocalScreen& to, int row, int col) {
   const Cell first = to.At(row, col);
   int changed = 1;
   for (int c = col + 1; c <= kScreenCols && to.At(row, c) == first; ++c) {
     if (row == kScreenRowsMax && c == kScreenCols) break;
-    if (!(from.At(row, c) == first)) changed = c - col + 1;
+    if (!(r.have[c] == first)) changed = c - col + 1;
   }
   return changed;
+}
+
+// From `col` to the end of the row, the cells still to be written in this pass
+// when all of them are blanks of `cell`'s colour and the rest may be blanked (a
+// cell of a later pass, or a blank of that colour already): clearing to the end
+// of the row gives them all. 0 when a cell in the way forbids that.
+int BlanksToEnd(const RowCells& r, const LocalScreen& to, int row, int col) {
+  const Cell blank = to.At(row, col);
+  if (blank.ch != ' ') return 0;
+  int pending = 0;
+  for (int c = col; c <= kScreenCols; ++c) {
+    const Cell& cell = to.At(row, c);
+    if (cell == blank) {
+      if (!(r.have[c] == cell)) ++pending;
+    } else if (!r.later[c] || r.have[c] == cell) {
+      return 0;
+    }
+  }
+  return pending;
+}
+
+std::string EraseToEnd(ScreenCodes codes) {
+  return codes == ScreenCodes::kAnsi ? std::string("\x1b[K") : Avatar(avatar::kClearToEnd);
 }
 
 // A few changed cells in a colour of their own, amid cells written in the pen's
@@ -232,36 +284,37 @@ struct Island {
   uint8_t attr;
 };
 
-bool DeferIsland(const Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
-                 int col, std::vector<Island>& islands) {
+bool DeferIsland(const Encoder& e, RowCells& r, const LocalScreen& to, int row, int col,
+                 std::vector<Island>& islands) {
   const Pen& pen = e.pen();
   const uint8_t attr = to.At(row, col).attr;
   if (!pen.placed || pen.row != row || pen.col != col || attr == pen.attr) return false;
   int length = 0;
   while (col + length <= kScreenCols && length <= kLongestIsland) {
     const Cell& cell = to.At(row, col + length);
-    if (cell.attr != attr || from.At(row, col + length) == cell || !Writable(cell.ch)) break;
+    if (cell.attr != attr || r.have[col + length] == cell || !Writable(cell.ch)) break;
     ++length;
   }
   const int after = col + length;
   if (length == 0 || length > kLongestIsland || after > kScreenCols) return false;
   const Cell& next = to.At(row, after);
-  if (next.attr != pen.attr || from.At(row, after) == next) return false;
+  if (next.attr != pen.attr || r.have[after] == next) return false;
   const size_t inline_ = e.Colour(pen.attr, attr).size() + e.Colour(attr, pen.attr).size();
   if (inline_ <= kIslandSaving) return false;
   islands.push_back({row, col, length, attr});
+  for (int c = col; c < after; ++c) r.later[c] = true;
   return true;
 }
 
 // The changes of one row, left to right, islands kept for later; or with a
 // `layer`, only its cells of that attribute. False when a cell of the row
 // cannot be written.
-bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
+bool EncodeRow(Encoder& e, RowCells& r, const LocalScreen& to, int row,
                std::vector<Island>& islands, bool& wrote, int layer = -1) {
   int col = 1;
   while (col <= kScreenCols) {
     const Cell& cell = to.At(row, col);
-    if (from.At(row, col) == cell || (layer >= 0 && cell.attr != layer)) {
+    if (r.have[col] == cell || (layer >= 0 && cell.attr != layer)) {
       ++col;
       continue;
     }
@@ -279,17 +332,27 @@ bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int r
       } else {
         return false;
       }
+      r.have[col] = cell;
       ++col;
       continue;
     }
     if (!Writable(cell.ch)) return false;
-    if (layer < 0 && DeferIsland(e, from, to, row, col, islands)) {
+    if (layer < 0 && DeferIsland(e, r, to, row, col, islands)) {
       col += islands.back().length;
       continue;
     }
-    if (!ResendGap(e, from, to, row, col)) e.MoveTo(row, col);
+    const int blanks = BlanksToEnd(r, to, row, col);
+    if (blanks > static_cast<int>(EraseToEnd(e.codes()).size())) {
+      if (!CrossGap(e, r, to, row, col)) e.MoveTo(row, col);
+      e.SetAttr(cell.attr);
+      e.Emit(EraseToEnd(e.codes()));
+      std::fill(r.have.begin() + col, r.have.end(), cell);
+      ++col;
+      continue;
+    }
+    if (!CrossGap(e, r, to, row, col)) e.MoveTo(row, col);
     e.SetAttr(cell.attr);
-    const int run = e.codes() == ScreenCodes::kAvatar ? RunLength(from, to, row, col) : 1;
+    const int run = e.codes() == ScreenCodes::kAvatar ? RunLength(r, to, row, col) : 1;
     if (run >= kShortestRepeat) {
       e.Emit(std::string{static_cast<char>(avatar::kRepeatChar), static_cast<char>(cell.ch),
                          static_cast<char>(run)});
@@ -297,80 +360,111 @@ bool EncodeRow(Encoder& e, const LocalScreen& from, const LocalScreen& to, int r
       e.Emit(std::string(1, static_cast<char>(cell.ch)));
     }
     const int written = run >= kShortestRepeat ? run : 1;
+    std::fill(r.have.begin() + col, r.have.begin() + col + written, cell);
     e.Advance(written);
     col += written;
   }
   return true;
 }
 
-// The row drawn as it is, or after a clear to its end in the colour of a run of
-// blanks that reaches it or nearly (a prompt's line), whichever is shorter.
-// `working` is the caller's screen as the rows before left it.
-bool EncodeRowBest(Encoder& e, LocalScreen& working, const LocalScreen& to, int row,
+// The row a colour at a time, as a picture's layers, in the order given: the
+// cells of the colours still to come may be written over meanwhile.
+bool EncodeLayers(Encoder& e, RowCells& r, const LocalScreen& to, int row,
+                  const std::vector<uint8_t>& layers, std::vector<Island>& islands,
+                  bool& wrote) {
+  for (size_t i = 0; i < layers.size(); ++i) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const Cell& cell = to.At(row, c);
+      r.later[c] = !(r.have[c] == cell) &&
+                   std::find(layers.begin() + i + 1, layers.end(), cell.attr) != layers.end();
+    }
+    if (!EncodeRow(e, r, to, row, islands, wrote, layers[i])) return false;
+  }
+  return true;
+}
+
+// One way of sending a row, tried against the others.
+struct RowTrial {
+  Encoder e;
+  RowCells r;
+  std::vector<Island> islands;
+  bool wrote;
+};
+
+// The row drawn as it is or a colour at a time, either of them after a clear to
+// its end in the colour of a run of blanks that reaches it or nearly (a prompt's
+// line), whichever is shortest.
+bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
                    std::vector<Island>& islands, bool& wrote) {
-  Encoder best = e;
-  std::vector<Island> bestIslands = islands;
-  bool bestWrote = wrote;
-  if (!EncodeRow(best, working, to, row, bestIslands, bestWrote)) return false;
-  // A colour at a time, as a picture's layers: the pen's colour first.
-  {
+  const RowTrial start{e, RowOf(from, row), islands, wrote};
+  std::optional<RowTrial> best;
+  // A trial's bytes, with those its islands will cost later: their cells and a
+  // move to each.
+  auto cost = [&](const RowTrial& trial) {
+    size_t bytes = trial.e.out().size();
+    for (size_t i = islands.size(); i < trial.islands.size(); ++i) {
+      bytes += trial.islands[i].length + kIslandMove;
+    }
+    return bytes;
+  };
+  auto consider = [&](RowTrial& trial) {
+    if (!best || cost(trial) < cost(*best)) best = std::move(trial);
+  };
+  // Both ways from `base`; false when a cell cannot be written.
+  auto tryBoth = [&](const RowTrial& base) {
+    RowTrial plain = base;
+    if (!EncodeRow(plain.e, plain.r, to, row, plain.islands, plain.wrote)) return false;
+    consider(plain);
     std::vector<uint8_t> layers;
     for (int col = 1; col <= kScreenCols; ++col) {
       const Cell& cell = to.At(row, col);
-      if (working.At(row, col) == cell) continue;
+      if (base.r.have[col] == cell) continue;
       if (std::find(layers.begin(), layers.end(), cell.attr) == layers.end()) {
         layers.push_back(cell.attr);
       }
     }
-    auto pen = std::find(layers.begin(), layers.end(), e.pen().attr);
-    if (pen != layers.end()) std::rotate(layers.begin(), pen, pen + 1);
-    if (layers.size() > 1) {
-      Encoder layered = e;
-      bool layeredWrote = wrote;
-      bool ok = true;
-      for (uint8_t attr : layers) {
-        ok = ok && EncodeRow(layered, working, to, row, islands, layeredWrote, attr);
+    if (layers.size() < 2) return true;
+    auto layered = [&] {
+      RowTrial trial = base;
+      if (EncodeLayers(trial.e, trial.r, to, row, layers, trial.islands, trial.wrote)) {
+        consider(trial);
       }
-      if (ok && layered.out().size() < best.out().size()) {
-        best = std::move(layered);
-        bestIslands = islands;
-        bestWrote = layeredWrote;
-      }
+    };
+    if (layers.size() <= kMostLayersOrdered) {
+      // Every order of a few colours.
+      std::sort(layers.begin(), layers.end());
+      do {
+        layered();
+      } while (std::next_permutation(layers.begin(), layers.end()));
+    } else {
+      // The pen's colour first, the others as they come.
+      auto pen = std::find(layers.begin(), layers.end(), base.e.pen().attr);
+      if (pen != layers.end()) std::rotate(layers.begin(), pen, pen + 1);
+      layered();
     }
-  }
+    return true;
+  };
+  if (!tryBoth(start)) return false;
   int tried = 0;
   for (int col = 1; col <= kScreenCols && tried < kEraseTrials; ++col) {
     const Cell& cell = to.At(row, col);
-    if (cell.ch != ' ' || working.At(row, col) == cell) continue;
+    if (cell.ch != ' ' || start.r.have[col] == cell) continue;
     int run = 1;
     while (col + run <= kScreenCols && to.At(row, col + run) == cell) ++run;
     if (run < kShortestErase) continue;
     ++tried;
-    std::array<Cell, kScreenCols + 1> saved;
-    for (int c = col; c <= kScreenCols; ++c) saved[c] = working.At(row, c);
-    working.WriteAt(row, col, std::string(kScreenCols - col + 1, ' '), cell.attr);
-    Encoder trial = e;
-    std::vector<Island> trialIslands = islands;
-    bool trialWrote = true;
-    trial.MoveTo(row, col);
-    trial.SetAttr(cell.attr);
-    trial.Emit(trial.codes() == ScreenCodes::kAnsi ? std::string("\x1b[K")
-                                                   : Avatar(avatar::kClearToEnd));
-    if (EncodeRow(trial, working, to, row, trialIslands, trialWrote) &&
-        trial.out().size() < best.out().size()) {
-      best = std::move(trial);
-      bestIslands = std::move(trialIslands);
-      bestWrote = trialWrote;
-      break;
-    }
-    for (int c = col; c <= kScreenCols; ++c) {
-      working.WriteAt(row, c, std::string(1, static_cast<char>(saved[c].ch)), saved[c].attr);
-    }
+    RowTrial erased = start;
+    erased.wrote = true;
+    erased.e.MoveTo(row, col);
+    erased.e.SetAttr(cell.attr);
+    erased.e.Emit(EraseToEnd(erased.e.codes()));
+    std::fill(erased.r.have.begin() + col, erased.r.have.end(), cell);
+    tryBoth(erased);
     col += run - 1;
   }
-  e = std::move(best);
-  islands = std::move(bestIslands);
-  wrote = bestWrote;
+  e = std::move(best->e);
+  islands = std::move(best->islands);
+  wrote = best->wrote;
   return true;
 }
 
@@ -393,9 +487,8 @@ std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScr
   Encoder e(codes, from.WinBottom(), start);
   bool wrote = false;
   std::vector<Island> islands;
-  LocalScreen working = from;
   for (int row = 1; row <= kScreenRowsMax; ++row) {
-    if (!EncodeRowBest(e, working, to, row, islands, wrote)) return std::nullopt;
+    if (!EncodeRowBest(e, from, to, row, islands, wrote)) return std::nullopt;
   }
   // The islands, a colour at a time, in the order met.
   std::stable_sort(islands.begin(), islands.end(),

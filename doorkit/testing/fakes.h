@@ -50,6 +50,11 @@ class FakePort : public Port {
   void Flush() override { input.clear(); }
   bool CarrierLost() override { return open && carrierLost; }
   void SetDtr(bool on) override { dtrLog += on ? '1' : '0'; }
+  void ReleaseForExec() override {
+    released = true;
+    ++releases;
+  }
+  void TakeBackAfterExec() override { released = false; }
   int WaitFd() const override { return -1; }
   bool UsesStdio() const override { return stdio; }
 
@@ -65,6 +70,8 @@ class FakePort : public Port {
   bool stdio = false;
   int handshake = -1;
   std::string dtrLog;  // "01" per hang-up
+  bool released = false;  // between ReleaseForExec and TakeBackAfterExec
+  int releases = 0;
 };
 
 class FakeConsole : public LocalConsole {

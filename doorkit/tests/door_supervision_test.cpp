@@ -1,6 +1,11 @@
+#include <sys/stat.h>
+
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "doorkit/program_frame.h"
 #include "doorkit/tests/door_fixture.h"
 
 namespace doorkit::testing {
@@ -233,6 +238,37 @@ TEST(SysopShell, AltJDoesNothingUnlessTheShellIsTurnedOn) {
               c.allowed && std::string(c.port) == "1");
     EXPECT_FALSE(door.TakeShellReturn() && !c.allowed);
   }
+}
+
+// The other program is started with the caller's line and the console given
+// back; when it cannot be, this program carries on with both as they were.
+TEST_F(DoorTest, AnExecThatFailsTakesTheLineAndTheConsoleBack) {
+  Start(1);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("door-exec-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  // Executable, but no program the system can start.
+  std::ofstream(dir / "garbled") << "not a program\n";
+  chmod((dir / "garbled").c_str(), 0755);
+  std::ofstream(dir / "unmarked") << "#!/bin/sh\n";
+  char arg0[] = "quintara", arg1[] = "node1.cfg";
+  char* argv[] = {arg0, arg1, nullptr};
+  const std::string programDir = dir.string() + "/";
+
+  EXPECT_EQ(ExecInPlace(door, programDir, "missing", argv), ExecFailure::kMissing);
+  EXPECT_EQ(ExecInPlace(door, programDir, "unmarked", argv), ExecFailure::kNotStarted);
+  EXPECT_EQ(world.port->releases, 0);  // nothing to start: the line was never given up
+  EXPECT_EQ(world.console->suspends, 0);
+
+  EXPECT_EQ(ExecInPlace(door, programDir, "garbled", argv), ExecFailure::kNotStarted);
+  EXPECT_EQ(world.port->releases, 1);
+  EXPECT_FALSE(world.port->released);
+  EXPECT_TRUE(world.port->open);
+  EXPECT_EQ(world.console->suspends, 1);
+  EXPECT_EQ(world.console->resumes, 1);
+  door.PrintText("still here");
+  EXPECT_EQ(Sent(), "still here");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

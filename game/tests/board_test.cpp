@@ -184,10 +184,10 @@ BoardArray Board(std::initializer_list<std::pair<int, int>> cells, int rest = 0)
 
 GameRecord InPlay(int players) {
   GameRecord r = NewGame("Ann", players);
-  r.player2 = Field("Bob", 20);
-  if (players == 3) r.player3 = Field("Cy", 20);
+  r.player2 = "Bob";
+  if (players == 3) r.player3 = "Cy";
   r.turnName = r.player1;
-  r.status = Field("12-31-2026", 10);
+  r.status = "12-31-2026";
   r.playerCount = 0;
   return r;
 }
@@ -287,7 +287,7 @@ TEST_F(RulesTest, FullBoardEndsTheGameWithEveryoneStillOnIt) {
   const PieceCounts c = Rules::CountPieces(b);
   EXPECT_EQ(c.c1 + c.c2, 58);
   EXPECT_GT(c.c2, 0);
-  EXPECT_EQ(r.turnName, Field("Ann", 20));
+  EXPECT_EQ(r.turnName, "Ann");
 }
 
 TEST_F(RulesTest, TwoPlayerWipeOutGivesTheEmptyCellsToTheMover) {
@@ -330,14 +330,14 @@ TEST_F(RulesTest, ThreePlayerEliminationsAndTurnsPassingOver) {
   rules_.MarkTargets(b, 1);
   rules_.ApplyMove(b, r, 1, 3, 1, {});
   EXPECT_EQ(rules_.SettleMove(b, r, 1), Settled::kPlayOn);
-  EXPECT_EQ(r.player2, Field("ELIMINATED", 20));
-  EXPECT_EQ(r.turnName, Field("Cy", 20));  // the eliminated seat is passed over
+  EXPECT_EQ(r.player2, "ELIMINATED");
+  EXPECT_EQ(r.turnName, "Cy");  // the eliminated seat is passed over
 
   // Green's move: the turn goes to Blue, still written ELIMINATED over Red.
   rules_.MarkTargets(b, 58);
   rules_.ApplyMove(b, r, 58, 49, 3, {});
   EXPECT_EQ(rules_.SettleMove(b, r, 3), Settled::kPlayOn);
-  EXPECT_EQ(r.turnName, Field("Ann", 20));
+  EXPECT_EQ(r.turnName, "Ann");
 
   // Green takes Blue's last pieces: the second elimination ends the game.
   b = Board({{1, 1}, {3, 1}, {5, 3}});
@@ -345,7 +345,7 @@ TEST_F(RulesTest, ThreePlayerEliminationsAndTurnsPassingOver) {
   rules_.MarkTargets(b, 5);
   rules_.ApplyMove(b, r, 5, 2, 3, {});
   EXPECT_EQ(rules_.SettleMove(b, r, 3), Settled::kGameOver);
-  EXPECT_EQ(r.player1, Field("ELIMINATED", 20));
+  EXPECT_EQ(r.player1, "ELIMINATED");
   EXPECT_EQ(Rules::CountPieces(b).c3, 58);
   EXPECT_EQ(Rules::DecideWinner(Rules::CountPieces(b), r), "Cy");
 }
@@ -380,7 +380,7 @@ TEST_F(RulesTest, ThreePlayerAdvanceTurn) {
   for (const Case& c : cases) {
     GameRecord r = InPlay(3);
     std::string* seats[4] = {nullptr, &r.player1, &r.player2, &r.player3};
-    if (c.eliminated) *seats[c.eliminated] = Field("ELIMINATED", 20);
+    if (c.eliminated) *seats[c.eliminated] = "ELIMINATED";
     r.turnName = *seats[c.turn];
     BoardArray b = boardWith(c.canMove);
     EXPECT_EQ(rules_.AdvanceTurn(b, r), Settled::kPlayOn) << c.name;
@@ -389,11 +389,11 @@ TEST_F(RulesTest, ThreePlayerAdvanceTurn) {
   // turnName equal to no seat stays as it is; a damaged record with two eliminated
   // seats still returns.
   GameRecord r = InPlay(3);
-  r.turnName = Field("Stranger", 20);
+  r.turnName = "Stranger";
   BoardArray b = boardWith({1, 2, 3});
   rules_.AdvanceTurn(b, r);
-  EXPECT_EQ(r.turnName, Field("Stranger", 20));
-  r.player1 = r.player2 = r.turnName = Field("ELIMINATED", 20);
+  EXPECT_EQ(r.turnName, "Stranger");
+  r.player1 = r.player2 = r.turnName = "ELIMINATED";
   rules_.AdvanceTurn(b, r);
 }
 

@@ -23,7 +23,6 @@ void ShortPause(int) { ::usleep(1000); }
 class ConcurrencyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Faults() = FaultInjection{};
     char tmpl[] = "/tmp/quintara_cc_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     path_ = dir_ + "/quintara.dat";

@@ -18,6 +18,7 @@
 #include "game/byte_codec.h"
 #include "game/game_record.h"
 #include "game/scores.h"
+#include "game/testing/fake_file_calls.h"
 
 namespace game {
 namespace {
@@ -30,7 +31,6 @@ const RetryPause kNoPause = [](int) {};
 class GameEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Faults() = FaultInjection{};
     char pattern[] = "/tmp/quintara_end_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -38,10 +38,7 @@ class GameEndTest : public ::testing::Test {
     paths_ = MakeScorePaths(dir_, dir_ + "/w.ans", dir_ + "/w.asc", dir_ + "/f.ans",
                             dir_ + "/f.asc");
   }
-  void TearDown() override {
-    Faults() = FaultInjection{};
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   // Ann's finishing move of game 1 against Bob; Ann has `annWins` wins before.
   void Prepare(int annWins) {
@@ -73,7 +70,7 @@ class GameEndTest : public ::testing::Test {
     return FinishGameRecord(
         gameFile_, paths_, end,
         [this](const GameRecord& r) { return Encode(r) == Encode(open_); }, Screens(), kNoPause,
-        hook);
+        hook, calls_);
   }
   bool CompletePending(const EndStepHook& hook = {}) {
     return CompletePendingGameEnd(gameFile_, paths_, Screens(), kNoPause, hook);
@@ -148,6 +145,7 @@ class GameEndTest : public ::testing::Test {
   std::string dir_, gameFile_;
   ScorePaths paths_;
   GameRecord open_, closed_;
+  testing::FakeFileCalls calls_;  // a full disk where a test says
 };
 
 constexpr EndStep kSteps[] = {EndStep::kBegun,          EndStep::kJournalWritten,
@@ -208,13 +206,13 @@ TEST_F(GameEndTest, AFullDiskAtAnyWriteLosesNoWin) {
       Prepare(periodEnds ? kFameWins - 1 : 1);
       bool threw = false;
       try {
-        Finish([at](EndStep step) {
-          if (step == at) Faults().failWrites = 1;
+        Finish([this, at](EndStep step) {
+          if (step == at) calls_.failWrites = 1;
         });
       } catch (const FileError&) {
         threw = true;
       }
-      Faults() = FaultInjection{};
+      calls_.failWrites = 0;
       // Only the screens' own failures are not the end's (they are reported apart).
       if (at == EndStep::kBegun || at == EndStep::kJournalWritten) {
         EXPECT_TRUE(threw) << where;

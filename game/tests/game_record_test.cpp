@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace game {
 namespace {
@@ -35,18 +36,19 @@ GameBytes GoldenBytes() {
   return b;
 }
 
+// The same record in memory: plain texts, the padding only in the file.
 GameRecord GoldenRecord() {
   GameRecord r;
-  r.player1 = Field("Ann Example", 20);
-  r.player2 = Field("Bob", 20);
-  r.player3 = Field("NONE", 20);
+  r.player1 = "Ann Example";
+  r.player2 = "Bob";
+  r.player3 = "NONE";
   r.cells[0] = 1;
   r.cells[15] = 2;
   r.cells[57] = 3;
-  r.turnName = Field("Bob", 20);
+  r.turnName = "Bob";
   r.playerCount = 2;
-  r.status = Field("12-31-2026", 10);
-  r.lastMove = Field("Ann moved 7 to 12", 50);
+  r.status = "12-31-2026";
+  r.lastMove = "Ann moved 7 to 12";
   r.forfeits1 = 258;
   r.forfeits2 = -2;
   r.forfeits3 = -32768;
@@ -72,14 +74,16 @@ TEST(GameRecordCodecTest, GoldenBytesBothWays) {
   ExpectSame(Decode(GoldenBytes()), GoldenRecord());
 }
 
-TEST(GameRecordCodecTest, TextsArePaddedAndCutInMemoryForms) {
+TEST(GameRecordCodecTest, TextsArePaddedAndCutInTheFileAndReadBackPlain) {
   GameRecord r = GoldenRecord();
-  r.player1 = "A name far longer than twenty";  // unpadded, too long
-  r.status = "OVER";                            // unpadded, short
-  const GameRecord back = Decode(Encode(r));
+  r.player1 = "A name far longer than twenty";
+  r.status = "OVER";
+  const GameBytes bytes = Encode(r);
+  EXPECT_EQ(std::string(bytes.begin() + 198, bytes.begin() + 208), "OVER      ");
+  const GameRecord back = Decode(bytes);
   EXPECT_EQ(back.player1, "A name far longer th");
-  EXPECT_EQ(back.status, "OVER      ");
-  EXPECT_EQ(back.lastMove.size(), 50u);
+  EXPECT_EQ(back.status, "OVER");
+  EXPECT_EQ(back.lastMove, "Ann moved 7 to 12");
   EXPECT_EQ(Field("abc", 5), "abc  ");
   EXPECT_EQ(Field("abcdef", 3), "abc");
   EXPECT_EQ(Trimmed("  a b  "), "  a b");
@@ -103,7 +107,7 @@ TEST(GameRecordTest, NamesAndSeats) {
   EXPECT_EQ(StoredName("Twenty chars exactl y"), "Twenty chars exactl");  // blank at 20 gone
 
   GameRecord r = NewGame(longName, 3);
-  r.player2 = Field("Ann", 20);
+  r.player2 = "Ann";
   EXPECT_EQ(SeatOf(r, StoredName(longName)), 1);  // he finds the game he created
   EXPECT_EQ(SeatOf(r, "Ann"), 2);
   EXPECT_EQ(SeatOf(r, "ann"), 0);                  // case counts
@@ -125,13 +129,13 @@ TEST(GameRecordTest, NewGamesWaitWithTheirStartingPositions) {
     std::array<int16_t, kCellCount> expected{};
     for (auto [cell, player] : c.pieces) expected[cell - 1] = static_cast<int16_t>(player);
     EXPECT_EQ(r.cells, expected) << c.players;
-    EXPECT_EQ(r.player1, Field("Ann", 20));
-    EXPECT_EQ(r.player2, Field("OPEN", 20));
-    EXPECT_EQ(r.player3, Field(c.player3, 20));
-    EXPECT_EQ(r.turnName, std::string(20, ' '));
+    EXPECT_EQ(r.player1, "Ann");
+    EXPECT_EQ(r.player2, "OPEN");
+    EXPECT_EQ(r.player3, c.player3);
+    EXPECT_EQ(r.turnName, "");
     EXPECT_EQ(r.playerCount, c.players);
     EXPECT_TRUE(IsWaiting(r));
-    EXPECT_EQ(r.lastMove, Field("NONE", 50));
+    EXPECT_EQ(r.lastMove, "NONE");
     EXPECT_EQ(r.forfeits1 | r.forfeits2 | r.forfeits3, 0);
   }
 }
@@ -139,7 +143,6 @@ TEST(GameRecordTest, NewGamesWaitWithTheirStartingPositions) {
 class GameFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Faults() = FaultInjection{};
     char tmpl[] = "/tmp/quintara_gf_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     path_ = dir_ + "/quintara.dat";
@@ -167,7 +170,49 @@ TEST_F(GameFileTest, FirstGameCreatesTheFileAsGameOne) {
   EXPECT_EQ(games.Create(Game("Ann", false)), 1);
   EXPECT_EQ(fs::file_size(path_), 264u);
   ASSERT_TRUE(games.Read(1));
-  EXPECT_EQ(games.Read(1)->player1, Field("Ann", 20));
+  EXPECT_EQ(games.Read(1)->player1, "Ann");
+}
+
+// Another program may pad with NULs or leave odd bytes in a field: a record read
+// and written back keeps every byte of the fields nobody changed.
+TEST_F(GameFileTest, ARecordReadAndWrittenBackKeepsItsBytes) {
+  using namespace std::string_literals;
+  GameBytes b = GoldenBytes();
+  auto put = [&](size_t offset, const std::string& bytes) {
+    ASSERT_EQ(bytes.size(), 20u);
+    std::memcpy(&b[offset], bytes.data(), bytes.size());
+  };
+  put(0, "Ann"s + std::string(17, '\0'));    // NUL padding
+  put(20, "Bob  \0\0 \xff\x01          "s);  // blanks between NULs, odd bytes
+  put(40, "  NONE              "s);          // leading blanks
+  put(176, "Ann\0                "s);
+  const std::string before(b.begin(), b.end());
+  std::ofstream(path_, std::ios::binary) << before;
+  auto contents = [&] {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  GameFile games = Open();
+  ASSERT_TRUE(games.Update(1, [](GameRecord& r) {
+    EXPECT_EQ(r.player1, "Ann"s + std::string(17, '\0'));  // only blanks are padding
+    EXPECT_EQ(r.player2, "Bob  \0\0 \xff\x01"s);
+    EXPECT_EQ(r.player3, "  NONE");
+    return true;
+  }));
+  EXPECT_EQ(contents(), before);
+
+  // A move rewrites the turn and the last move; the seats keep their bytes.
+  games.Update(1, [](GameRecord& r) {
+    r.turnName = r.player2;
+    r.lastMove = "Bob moved 1 to 3";
+    return true;
+  });
+  const std::string moved = contents();
+  EXPECT_EQ(moved.substr(0, 176), before.substr(0, 176));
+  EXPECT_EQ(moved.substr(176, 20), before.substr(20, 20));
+  EXPECT_EQ(moved.substr(208, 50), Field("Bob moved 1 to 3", 50));
+  EXPECT_EQ(moved.substr(196, 12), before.substr(196, 12));
+  EXPECT_EQ(moved.substr(258), before.substr(258));
 }
 
 TEST_F(GameFileTest, NewGameTakesTheFirstOverRecordElseIsAppended) {

@@ -1,5 +1,6 @@
 #include "game/node_messages.h"
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/fake_file_calls.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -97,8 +98,10 @@ TEST(NodeMessageTest, ALockFoundTakenIsWaitedForAndDropDeletes) {
   TempDir dir;
   const std::string path = dir.path + "1node.msg";
   std::vector<int> pauses;
-  Faults().refuseOpens = 2;
-  SendNodeMessage(path, "\"A: x\"\r\n", [&](int t) { pauses.push_back(t); });
+  testing::FakeFileCalls calls;
+  calls.refuseLocks = 2;
+  auto note = [&](int t) { pauses.push_back(t); };
+  SendNodeMessage(path, "\"A: x\"\r\n", note, calls);
   EXPECT_EQ(pauses, (std::vector<int>{0, 0}));  // asked each time, never a sleep
   EXPECT_NE(fs::file_size(path), 0u);
   SendNodeMessage(path, "\"A: y\"\r\n", NoPause);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "game/testing/fake_file_calls.h"
+
 namespace game {
 namespace {
 
@@ -19,15 +21,11 @@ namespace fs = std::filesystem;
 class SharedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Faults() = FaultInjection{};
     char tmpl[] = "/tmp/quintara_sf_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     path_ = dir_ + "/quintara.dat";
   }
-  void TearDown() override {
-    Faults() = FaultInjection{};
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Contents() const {
     std::ifstream in(path_, std::ios::binary);
@@ -43,6 +41,7 @@ class SharedFileTest : public ::testing::Test {
     return [this](int ticks) { pausedTicks_ += ticks, ++pauses_; };
   }
 
+  testing::FakeFileCalls calls_;
   std::string dir_, path_;
   int pauses_ = 0, pausedTicks_ = 0;
 };
@@ -64,9 +63,9 @@ TEST_F(SharedFileTest, ALockFoundTakenAsksTheProgramAndNeverPauses) {
   SetContents("x");
   for (int refusals : {0, 1, 5}) {
     pauses_ = pausedTicks_ = 0;
-    Faults().refuseOpens = refusals;
+    calls_.refuseLocks = refusals;
     int runs = 0;
-    EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+    EXPECT_TRUE(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
                                [&](LockedFile&) { ++runs; }));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(pauses_, refusals);
@@ -156,25 +155,24 @@ TEST_F(SharedFileTest, FailedWritesLeaveTheFileAsItWas) {
                {"short appending", 0, 1, true}};
   for (const Case& c : cases) {
     SetContents(original);
-    EXPECT_THROW(
-        WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
-                       [&](LockedFile& f) {
-                         f.WriteRecord(1, Bytes("1111"));  // goes through, then undone
-                         Faults().failWrites = c.failWrites;
-                         Faults().shortWrites = c.shortWrites;
-                         if (c.append) {
-                           f.AppendRecord(Bytes("DDDD"));
-                         } else {
-                           f.WriteRecord(2, Bytes("XXXX"));
-                         }
-                       }),
-        FileError)
+    EXPECT_THROW(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
+                                [&](LockedFile& f) {
+                                  f.WriteRecord(1, Bytes("1111"));  // goes through, then undone
+                                  calls_.failWrites = c.failWrites;
+                                  calls_.shortWrites = c.shortWrites;
+                                  if (c.append) {
+                                    f.AppendRecord(Bytes("DDDD"));
+                                  } else {
+                                    f.WriteRecord(2, Bytes("XXXX"));
+                                  }
+                                }),
+                 FileError)
         << c.name;
     EXPECT_EQ(Contents(), original) << c.name;
   }
   SetContents(original);
-  Faults().shortWrites = 1;
-  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+  calls_.shortWrites = 1;
+  EXPECT_THROW(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
                               [](LockedFile& f) { f.ReplaceAll("new text"); }),
                FileError);
   EXPECT_EQ(Contents(), original);
@@ -183,25 +181,26 @@ TEST_F(SharedFileTest, FailedWritesLeaveTheFileAsItWas) {
 TEST_F(SharedFileTest, IoErrorRestartsTheWholeSequence) {
   SetContents("AAAABBBB");
   int runs = 0;
-  Faults().eioOnce = 1;
-  EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile& f) {
-    ++runs;
-    std::array<uint8_t, 4> rec{};
-    f.ReadRecord(1, rec);
-    rec[0] = static_cast<uint8_t>(rec[0] + 1);
-    f.WriteRecord(1, rec);
-  }));
+  calls_.ioErrors = 1;
+  EXPECT_TRUE(
+      WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile& f) {
+        ++runs;
+        std::array<uint8_t, 4> rec{};
+        f.ReadRecord(1, rec);
+        rec[0] = static_cast<uint8_t>(rec[0] + 1);
+        f.WriteRecord(1, rec);
+      }));
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(Contents(), "BAAABBBB");  // applied once, by the second run
 
   // A device that keeps failing: a bounded number of tries, then FileError, and
   // what the tries wrote is undone.
   runs = 0;
-  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+  EXPECT_THROW(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
                               [&](LockedFile& f) {
                                 ++runs;
                                 f.WriteRecord(2, Bytes("ZZZZ"));
-                                Faults().eioOnce = 1;
+                                calls_.ioErrors = 1;
                                 f.AppendText("tail");
                               }),
                FileError);

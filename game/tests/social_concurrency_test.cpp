@@ -27,7 +27,6 @@ void ShortPause(int) { ::usleep(500); }
 class SocialConcurrencyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Faults() = FaultInjection{};
     char pattern[] = "/tmp/social_cc_XXXXXX";
     dir_ = ::mkdtemp(pattern);
     dir_ += '/';

@@ -34,8 +34,8 @@ TEST(WhoRecordTest, GoldenBytesAndRoundTrip) {
   auto bytes = EncodeWho(r);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   WhoRecord back = DecodeWho(bytes);
-  EXPECT_EQ(back.node, "7   ");
-  EXPECT_EQ(back.name, "Jo Ann              ");
+  EXPECT_EQ(back.node, "7");
+  EXPECT_EQ(back.name, "Jo Ann");
   EXPECT_EQ(back.time, 43201);
 
   // Long texts are cut to their fields; the time is signed.
@@ -91,10 +91,10 @@ TEST(WhoFileTest, UpdatesRewriteTheNodesRecordAndAppendOthers) {
 
   auto all = one.ReadAll();
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].node, "1   ");
+  EXPECT_EQ(all[0].node, "1");
   EXPECT_EQ(doorkit::TrimRight(all[0].location), "In Game  3");
   EXPECT_EQ(all[0].time, 12 * 3600 + 3);  // to the nearest second
-  EXPECT_EQ(all[1].node, "2   ");
+  EXPECT_EQ(all[1].node, "2");
 
   one.MarkLeft();
   all = two.ReadAll();
@@ -105,6 +105,23 @@ TEST(WhoFileTest, UpdatesRewriteTheNodesRecordAndAppendOthers) {
   // The last half second of the day stays on that day.
   two.SetLocation("Bob", "Main Menu", At(12, 31, 23, 59, 59, 700));
   EXPECT_EQ(two.ReadAll()[1].time, 86399);
+}
+
+// A node written by another program with NUL padding is still this node's
+// record, and keeps its bytes when rewritten.
+TEST(WhoFileTest, ANulPaddedNodeIsFoundAndKeepsItsBytes) {
+  TempDir dir;
+  const std::string path = dir.path + "who.on";
+  auto bytes = EncodeWho({"", "Old", "Main Menu", "12-31-2026", 1});
+  const std::string node = "1\0\0\0"s;
+  std::copy(node.begin(), node.end(), bytes.begin());
+  Spit(path, std::string(bytes.begin(), bytes.end()));
+  WhoFile who(path, "1", NoPause);
+  who.SetLocation("Eve", "In Game  2", At(12, 31, 9, 0, 0));
+  const std::string after = Slurp(path);
+  ASSERT_EQ(after.size(), 53u);  // rewritten, not appended
+  EXPECT_EQ(after.substr(0, 4), node);
+  EXPECT_EQ(after.substr(4, 20), "Eve                 ");
 }
 
 TEST(WhoFileTest, LongNodeIdMatchesItsStoredForm) {

@@ -7,18 +7,17 @@
 namespace lobby {
 namespace {
 
-using game::Field;
 using game::GameRecord;
 
 GameRecord Game(const char* p1, const char* p2, const char* p3, const char* turn,
                 const char* status) {
   GameRecord r;
-  r.player1 = Field(p1, 20);
-  r.player2 = Field(p2, 20);
-  r.player3 = Field(p3, 20);
-  r.turnName = Field(turn, 20);
-  r.status = Field(status, 10);
-  r.lastMove = Field("NONE", 50);
+  r.player1 = p1;
+  r.player2 = p2;
+  r.player3 = p3;
+  r.turnName = turn;
+  r.status = status;
+  r.lastMove = "NONE";
   return r;
 }
 

@@ -17,6 +17,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "game/game_record.h"
+#include "game/testing/fake_file_calls.h"
 #include "maint/maint.h"
 
 namespace fs = std::filesystem;
@@ -40,12 +41,12 @@ struct TempDir {
 GameRecord InPlay(std::string p1, std::string p2, std::string p3, std::string turn,
                   std::string date) {
   GameRecord r = game::NewGame(p1, p3 == "NONE" ? 2 : 3);
-  r.player2 = Field(p2, 20);
-  r.player3 = Field(p3, 20);
-  r.turnName = Field(turn, 20);
+  r.player2 = p2;
+  r.player3 = p3;
+  r.turnName = turn;
   r.playerCount = 0;
-  r.status = Field(date, 10);
-  r.lastMove = Field("NONE", 50);
+  r.status = date;
+  r.lastMove = "NONE";
   return r;
 }
 
@@ -137,7 +138,7 @@ TEST(MaintRun, ForfeitsOnlyOverdueGamesInPlay) {
       InPlay("Ann", "Bob", "NONE", "Ann", "01-01-2020"),
       InPlay("Ann", "Bob", "NONE", "Ann", "13-45-2026"),  // unreadable date
   };
-  games[4].status = Field("OVER", 10);
+  games[4].status = "OVER";
   std::string before;
   for (const GameRecord& g : games) before += Bytes(g);
   WriteFile(file, before);
@@ -150,7 +151,7 @@ TEST(MaintRun, ForfeitsOnlyOverdueGamesInPlay) {
 
   GameRecord first = RecordAt(file, 1);
   EXPECT_EQ(game::Trimmed(first.turnName), "Bob");
-  EXPECT_EQ(first.turnName, Field("Bob", 20));
+  EXPECT_EQ(ReadFile(file).substr(176, 20), Field("Bob", 20));  // padded in the file
   EXPECT_EQ(first.forfeits1, 1);
   EXPECT_EQ(game::Trimmed(first.lastMove), "Ann forfeited last turn.");
   EXPECT_EQ(first.status, "12-31-2026");
@@ -348,10 +349,11 @@ TEST(MaintRun, AFailedWriteLeavesEveryRecordWholeAndIsReported) {
   GameRecord due = InPlay("Ann", "Bob", "NONE", "Ann", "12-01-2026");
   const std::string before = Bytes(due) + Bytes(due);
   WriteFile(file, before);
-  game::Faults() = {};
-  game::Faults().shortWrites = 1;
-  EXPECT_THROW(RunOn(file, 3, 3), game::FileError);
-  game::Faults() = {};
+  game::testing::FakeFileCalls calls;
+  calls.shortWrites = 1;
+  EXPECT_THROW(maint::Run(
+                   file, {3, 3}, kToday, [](int) {}, calls),
+               game::FileError);
   // The first record's write came up short and was undone; nothing after it ran.
   EXPECT_EQ(ReadFile(file), before);
 }

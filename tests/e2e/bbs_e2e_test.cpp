@@ -134,6 +134,7 @@ TEST_F(BbsE2e, TelnetClientOnTheDoor32SocketPlaysAndClosingEndsTheDoor) {
   WriteGameFor(dir_, "Ford\xff" "prefect");
   SpawnOptions o = dir_.Quintara("node1.cfg");
   o.sysopConsole = true;
+  o.passFds = {socket};
   PtyProcess sysop(o);
   ::close(socket);  // the door holds the connection now, as under the BBS
 

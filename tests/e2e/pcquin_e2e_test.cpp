@@ -1,6 +1,9 @@
 // QUINTARA and PCQUIN end to end: a caller on a pty goes from QUINTARA's menu to
 // Zeldrik and back, the two programs replacing each other in one process.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -120,17 +123,43 @@ class PcquinE2e : public ::testing::Test {
   size_t mark_ = 0;
 };
 
-// A whole game from QUINTARA's P back to its menu. Every move Zeldrik shows is
-// the move selection's for the caller's moves so far and the style it was dealt;
-// a node message sent during the game and one sent while the caller changes
+// The opening style comes from the clock at the game's start: each style is
+// dealt by the seconds it is meant for.
+class PcquinWholeGame : public PcquinE2e, public ::testing::WithParamInterface<int> {};
+
+// A whole game from QUINTARA's P back to its menu, the game started at a moment
+// whose rounded seconds end in 2 x style - 2 or 2 x style - 1. Every move Zeldrik
+// shows is the move selection's for the caller's moves so far and that style; a
+// node message sent during the game and one sent while the caller changes
 // programs both reach him, in order.
-TEST_F(PcquinE2e, AWholeGameAgainstZeldrikAndBackToTheMenu) {
-  auto p = Start();
+TEST_P(PcquinWholeGame, AgainstZeldrikAndBackToTheMenu) {
+  const int style = GetParam();
+  e2e::FakeClockFile clock(dir_.PathOf("faketime.rc"));
+  if (clock.Env().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const double noon = e2e::FakeClockFile::LocalEpoch("2026-12-31 12:00:00");
+  clock.Set(noon);
+  e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
+  for (auto& e : clock.Env()) o.env.push_back(e);
+  auto p = std::make_unique<e2e::PtyProcess>(o);
   ToGreeting(*p);
+
+  // The clock, at real speed, set ahead (never back) to 0.2 s into the two seconds
+  // that round to this style's digits, as the answer goes: the game starts well
+  // inside them.
+  double start = noon + 2 * style - 2.5 + 0.2;
+  while (start < clock.Now() + 0.5) start += 10;
+  clock.Set(start);
   Send(*p, "y");
+  const auto dealt = std::chrono::steady_clock::now() + kScreenWait;
+  while (dir_.Read("who.on").find("Playing PC") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), dealt) << p->ScreenText();
+    p->Pump(Millis(10));
+  }
+  // Dealt: Zeldrik's pauses may now pass ten times as fast.
+  clock.SpeedUp(10);
+  EXPECT_EQ(DealtStyle(), style);
   ASSERT_TRUE(Got(*p, "Your Command > ")) << p->ScreenText();
   EXPECT_EQ(p->RowText(1).substr(8, 2), " 0");
-  const int style = DealtStyle();
   game::BoardArray mirror = opponent::ZeldrikStartingBoard();
   int turns = 0;
   bool messageSent = false;
@@ -201,6 +230,77 @@ TEST_F(PcquinE2e, AWholeGameAgainstZeldrikAndBackToTheMenu) {
   ASSERT_TRUE(Got(*p, "Press Enter"));  // zeldrik.ans after the bulletins
   Send(*p, "\r");
   EXPECT_EQ(p->WaitExit(kScreenWait), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOpeningStyle, PcquinWholeGame, ::testing::Values(1, 2, 3, 4, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Style" + std::to_string(info.param);
+                         });
+
+// The caller's line comes through both changes of program as the BBS handed it
+// over: raw in each program, the caller's own settings again after the call, and
+// no descriptor but the line's three carried into the next program.
+TEST_F(PcquinE2e, TheCallersLineComesThroughBothChangesAsItWas) {
+  dir_.Write("zeldrik.ans", "\x1b[2JZELDRIK'S RECORD\r\n");
+  termios own{};
+  {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    tcgetattr(slave, &own);
+    close(master);
+    close(slave);
+  }
+  // Settings of the caller's own, unlike a fresh pty's.
+  own.c_lflag = (own.c_lflag | ICANON | ECHO) & ~static_cast<tcflag_t>(ECHOCTL);
+  own.c_cc[VERASE] = 0x08;
+  e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
+  o.lineSettings = own;
+  e2e::PtyProcess p(o);
+  own = p.LineSettings();  // as the kernel took them
+
+  auto raw = [&] { return (p.LineSettings().c_lflag & (ICANON | ECHO)) == 0; };
+  // Past 0, 1 and 2 every descriptor is the program's own, closed on exec.
+  auto onlyTheLineInherited = [&] {
+    const std::vector<std::string> fds = p.Descriptors();
+    std::string listing;
+    bool ok = fds.size() >= 3;
+    for (const std::string& fd : fds) {
+      listing += fd + "\n";
+      const int number = std::stoi(fd);
+      ok = ok && (number <= 2 || fd.find("+ ") != std::string::npos);
+    }
+    EXPECT_TRUE(ok) << listing;
+    return fds.size();
+  };
+
+  ASSERT_TRUE(p.WaitForText("Press Any Key to Continue", kScreenWait)) << p.ScreenText();
+  EXPECT_TRUE(raw());
+  Send(p, " ");
+  ASSERT_TRUE(AtMenu(p));
+  const size_t quintaraFds = onlyTheLineInherited();
+  Send(p, "p");
+  ASSERT_TRUE(Got(p, "So, shall we play?  Y/n ")) << p.ScreenText();
+  EXPECT_TRUE(raw());
+  onlyTheLineInherited();
+  p.Pump(Millis(500));
+  Send(p, "n");
+  ASSERT_TRUE(Got(p, "ZELDRIK'S RECORD"));
+  Send(p, "\r");
+  ASSERT_TRUE(Got(p, "STAND BY.....Reloading Quintara"));
+  ASSERT_TRUE(AtMenu(p)) << p.ScreenText();
+  EXPECT_TRUE(raw());
+  EXPECT_EQ(onlyTheLineInherited(), quintaraFds);
+  Send(p, "q");
+  ASSERT_TRUE(Got(p, "Press Enter"));
+  Send(p, "\r");
+  EXPECT_EQ(p.WaitExit(kScreenWait), 0);
+
+  const termios after = p.LineSettings();
+  EXPECT_EQ(after.c_lflag, own.c_lflag);
+  EXPECT_EQ(after.c_iflag, own.c_iflag);
+  EXPECT_EQ(after.c_oflag, own.c_oflag);
+  EXPECT_EQ(after.c_cflag, own.c_cflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, own.c_cc, sizeof own.c_cc), 0);
 }
 
 // N at the greeting and Q at the prompt go back to QUINTARA's menu; a hang-up

@@ -12,9 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -144,6 +146,13 @@ bool PtyTerminal::WaitForOutput(std::string_view bytes, Millis timeout, size_t f
   }
 }
 
+termios PtyTerminal::LineSettings() const {
+  termios t{};
+  // A pty's master reads and sets the settings of its slave.
+  if (fd_ >= 0) ::tcgetattr(fd_, &t);
+  return t;
+}
+
 std::string PtyTerminal::RowText(int row) const { return screen_.RowText(row); }
 
 std::string PtyTerminal::ScreenText() const {
@@ -200,14 +209,27 @@ std::pair<int, pid_t> SpawnOnPty(const SpawnOptions& o) {
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  std::vector<int> pass = o.passFds;
+  std::sort(pass.begin(), pass.end());
+
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+  termios settings = o.lineSettings.value_or(termios{});
+  pid_t pid = ::forkpty(&master, nullptr, o.lineSettings ? &settings : nullptr, &ws);
   if (pid < 0) Fail("forkpty");
   if (pid == 0) {
     if (!o.workDir.empty() && ::chdir(o.workDir.c_str()) != 0) _exit(126);
+    // The program gets the line and what the test passes on, nothing else of the
+    // test's (or of whatever started the test).
+    unsigned from = 3;
+    for (int fd : pass) {
+      const auto keep = static_cast<unsigned>(fd);
+      if (keep > from) ::close_range(from, keep - 1, 0);
+      if (keep >= from) from = keep + 1;
+    }
+    ::close_range(from, ~0U, 0);
     ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -235,6 +257,23 @@ PtyProcess::~PtyProcess() {
     int st = 0;
     ::waitpid(pid_, &st, 0);
   }
+}
+
+std::vector<std::string> PtyProcess::Descriptors() const {
+  std::vector<std::string> found;
+  const std::string dir = "/proc/" + std::to_string(pid_);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/fd", ec)) {
+    const std::string fd = e.path().filename().string();
+    const std::string info = ReadWhole(dir + "/fdinfo/" + fd);
+    const size_t at = info.find("flags:");
+    const unsigned long flags =
+        at == std::string::npos ? 0 : std::strtoul(info.c_str() + at + 6, nullptr, 8);
+    std::error_code linkError;
+    const std::string target = std::filesystem::read_symlink(e.path(), linkError).string();
+    found.push_back(fd + ((flags & O_CLOEXEC) != 0 ? "+ " : " ") + target);
+  }
+  return found;
 }
 
 std::optional<int> PtyProcess::WaitExit(Millis timeout) {
@@ -289,6 +328,63 @@ std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& 
   return {{"LD_PRELOAD", kFakeTimeLib},
           {"FAKETIME", "@" + start + " x" + std::to_string(speed)},
           {"FAKETIME_NO_CACHE", "1"}};
+}
+
+FakeClockFile::FakeClockFile(std::string path) : path_(std::move(path)) { Write("+0"); }
+
+std::vector<std::pair<std::string, std::string>> FakeClockFile::Env() const {
+  if (::access(kFakeTimeLib, R_OK) != 0) return {};
+  return {{"LD_PRELOAD", kFakeTimeLib},
+          {"FAKETIME_TIMESTAMP_FILE", path_},
+          {"FAKETIME_NO_CACHE", "1"}};
+}
+
+namespace {
+
+double RealNow() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+std::string OffsetSpec(double offset) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%+.3f", offset);
+  return buf;
+}
+
+}  // namespace
+
+void FakeClockFile::Set(double epochSeconds) {
+  offset_ = epochSeconds - RealNow();
+  Write(OffsetSpec(offset_));
+}
+
+double FakeClockFile::Now() const { return RealNow() + offset_; }
+
+void FakeClockFile::SpeedUp(int speed) { Write(OffsetSpec(offset_) + " x" + std::to_string(speed)); }
+
+double FakeClockFile::LocalEpoch(const std::string& localTime) {
+  tm t{};
+  if (std::sscanf(localTime.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &t.tm_sec) != 6) {
+    throw std::invalid_argument("not YYYY-MM-DD hh:mm:ss: " + localTime);
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  return static_cast<double>(::mktime(&t));
+}
+
+// Replaced whole, so that a program never reads half a setting.
+void FakeClockFile::Write(const std::string& spec) const {
+  const std::string temporary = path_ + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << spec << "\n";
+    if (!out) throw std::runtime_error("cannot write " + temporary);
+  }
+  if (std::rename(temporary.c_str(), path_.c_str()) != 0) Fail("rename " + temporary);
 }
 
 std::string DoorSysText(const DoorSysCaller& c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <optional>
@@ -34,6 +35,10 @@ class PtyTerminal {
   bool WaitForText(std::string_view text, Millis timeout);
   // The same over the raw bytes received from offset `from` on (see Output()).
   bool WaitForOutput(std::string_view bytes, Millis timeout, size_t from = 0);
+
+  // The terminal settings of the program's end of the line (they outlast the
+  // program: the settings it left behind).
+  termios LineSettings() const;
 
   // The 25 rows, trailing blanks cut, joined by "\n".
   std::string ScreenText() const;
@@ -73,6 +78,10 @@ struct SpawnOptions {
   std::vector<std::pair<std::string, std::string>> env;
   std::string term = "pcansi";         // TERM for the program's console
   bool sysopConsole = false;           // the pty shows the sysop's console (UTF-8)
+  std::optional<termios> lineSettings;  // the pty's at the start; the kernel's default
+  // Descriptors the program inherits beside 0-2 (a BBS's socket for the caller);
+  // every other one of the test's is closed for it.
+  std::vector<int> passFds;
 };
 
 // A program whose standard input, output and error are the slave of a new pty.
@@ -82,6 +91,9 @@ class PtyProcess : public PtyTerminal {
   ~PtyProcess() override;  // kills the program if it still runs
 
   pid_t Pid() const { return pid_; }
+  // The program's open descriptors: number and what it is open on, with "+" after
+  // the number when it is closed on exec.
+  std::vector<std::string> Descriptors() const;
   // The exit code (128 + signal for a killed program), or nothing when it has not
   // ended within `timeout`. Keeps reading the pty meanwhile.
   std::optional<int> WaitExit(Millis timeout);
@@ -114,6 +126,31 @@ class PtyLine : public PtyTerminal {
 // from `start` ("2026-12-31 12:00:00"). Empty when libfaketime is not installed.
 std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& start,
                                                              int speed);
+
+// A libfaketime clock that the test moves while its programs run: they read the
+// file again at every reading of the clock.
+class FakeClockFile {
+ public:
+  explicit FakeClockFile(std::string path);
+  // The programs' environment; empty when libfaketime is not installed.
+  std::vector<std::pair<std::string, std::string>> Env() const;
+  // From this moment the programs' clock reads `epochSeconds` (fractions kept)
+  // and runs at real speed.
+  void Set(double epochSeconds);
+  // What the programs' clock reads now, while it runs at real speed.
+  double Now() const;
+  // The clock jumps ahead and runs `speed` times as fast: libfaketime counts the
+  // faster time from each program's start.
+  void SpeedUp(int speed);
+
+  // Seconds since 1970 of a local time "2026-12-31 12:00:00".
+  static double LocalEpoch(const std::string& localTime);
+
+ private:
+  void Write(const std::string& spec) const;
+  std::string path_;
+  double offset_ = 0;
+};
 
 // The 52-line DOOR.SYS that BBS packages write, with the fields a door reads.
 struct DoorSysCaller {

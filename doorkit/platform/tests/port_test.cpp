@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@
 #include <iterator>
 
 #include "doorkit/platform/ports.h"
+#include "doorkit/platform/telnet_port.h"
+#include "doorkit/platform/utf8_port.h"
+#include "doorkit/testing/fakes.h"
 
 namespace doorkit {
 namespace {
@@ -111,6 +116,69 @@ TEST_F(PtyLine, TtyPortTakesUpTheLinesInheritedDescriptor) {
     port.Close();
   }
   EXPECT_EQ(openDescriptors(), before);
+}
+
+bool SameSettings(const termios& a, const termios& b, tcflag_t cflagIgnored = 0) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         (a.c_cflag & ~cflagIgnored) == (b.c_cflag & ~cflagIgnored) &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Before the other program takes the process's place, the line gets back the
+// caller's own settings, which that program then saves as the ones to restore;
+// when the exec fails the call's settings come back. The line stays open across
+// both and what the caller types meanwhile is kept.
+TEST_F(PtyLine, ReleasedForAnExecTheLineHasTheSettingsFoundAtOpen) {
+  // The caller's own settings, unlike a fresh pty's.
+  termios own = before_;
+  own.c_lflag = (own.c_lflag | ICANON | ECHO) & ~static_cast<tcflag_t>(ECHOCTL);
+  own.c_cc[VERASE] = 0x08;
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &own), 0);
+  ASSERT_EQ(tcgetattr(slave_, &own), 0);
+  const std::string device = ttyname(slave_);
+  testing::FakeClock clock;
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<Port>()> make;
+    tcflag_t cflagIgnored;  // a serial line comes back without hang-up on close
+  } cases[] = {
+      {"stdio", [&] { return std::make_unique<StdioPort>(slave_, slave_); }, 0},
+      {"serial device", [&] { return std::make_unique<TtyPort>(device); }, HUPCL},
+      {"serial descriptor", [&] { return std::make_unique<TtyPort>(slave_); }, HUPCL},
+      {"UTF-8 on stdio",
+       [&] { return std::make_unique<Utf8Port>(std::make_unique<StdioPort>(slave_, slave_), clock, false); },
+       0},
+      {"telnet on a descriptor",
+       [&] { return std::make_unique<TelnetPort>(std::make_unique<FdPort>(slave_)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &own), 0);
+    std::unique_ptr<Port> port = c.make();
+    ASSERT_TRUE(port->Open(2));
+    termios running{}, now{};
+    tcgetattr(slave_, &running);
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
+
+    port->ReleaseForExec();
+    tcgetattr(slave_, &now);
+    EXPECT_TRUE(SameSettings(now, own, c.cflagIgnored));
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_FALSE(port->CarrierLost());
+    CallerTypes("k");  // echoed now, as before the call
+
+    port->TakeBackAfterExec();
+    tcgetattr(slave_, &now);
+    EXPECT_TRUE(SameSettings(now, running));
+    pollfd p{port->WaitFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(port->Read(), 'k');
+
+    port->ReleaseForExec();
+    port->Close();  // the next program's end of the call: the same settings again
+    tcgetattr(slave_, &now);
+    EXPECT_TRUE(SameSettings(now, own, c.cflagIgnored));
+  }
 }
 
 TEST_F(PtyLine, HangUpIsLostCarrierAndSendsStopAtOnce) {

@@ -196,6 +196,7 @@ TEST(PyteCompare, ChangesSentLeaveTheDrawingsScreen) {
     for (int i = 0; i < steps; ++i) {
       out += "\e[" + std::to_string(pick(1, 23)) + ";" + std::to_string(pick(1, 68)) + "H";
       out += "\e["s + kColours[pick(0, 11)] + "m";
+      if (pick(0, 5) == 0) out += "\e[K";
       const int length = pick(1, 12);
       for (int k = 0; k < length; ++k) {
         out += static_cast<char>(pick(0, 3) == 0 ? pick(0xB0, 0xDF) : pick(32, 126));
@@ -210,6 +211,10 @@ TEST(PyteCompare, ChangesSentLeaveTheDrawingsScreen) {
       {kHeader + "\e[23;16HEnter which game? \e[44m   \e[3D12\e[0m\r\n",
        "\e[23;16H\e[1;33m" + std::string(52, ' ') + "\e[23;16HSorry."},
       {kHeader + "\e[5;78H\e[1;31mABCDE", "\e[5;79H\e[0;32mXY\e[6;1HZ"},
+      // Colours interleaved cell by cell (a banner), rows ended in coloured blanks.
+      {kHeader + "\e[4;1Hold row",
+       "\e[3;1H\e[31mAA\e[34mB\e[31mAA\e[34m \e[31mAA\e[34mB\e[31mAA\e[44m     "
+       "\e[4;3H\e[1;33;44m\e[K\e[5;76H\e[0;35m     \e[m"},
   };
   for (int i = 0; i < 12; ++i) {
     pairs.push_back({kHeader + drawing(pick(5, 30)), drawing(pick(1, 15))});

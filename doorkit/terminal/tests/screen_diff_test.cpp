@@ -90,6 +90,11 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
        "\e[10H\e[36mline"},
       {"a line ended on the window's last row goes below it", kCleared + "\e[23;1Hprompt\r\n",
        "typed", ScreenCodes::kAnsi, "\e[23H\ntyped"},
+      {"a row ended in blanks of a colour is cleared to its end", kCleared,
+       "\e[5;76H\e[44m     \e[5;76H", ScreenCodes::kAnsi, "\e[5;76H\e[44m\e[K"},
+      {"colours a pass at a time, the next pass's cells written over meanwhile", kCleared,
+       "\e[3;1H\e[31mAA\e[34mB\e[31mAA\e[34mB\e[31mAA\e[34mB\e[31mAA\e[3;1H\e[m",
+       ScreenCodes::kAnsi, "\e[3H\e[31mAABAABAABAA\e[9D\e[34mB\e[2CB\e[2CB\r\e[m"},
       {"avatar: position, attribute, repeat", kCleared,
        "\e[7;3H\e[1;33;44m" + std::string(6, '\xc4') + "Z", ScreenCodes::kAvatar,
        "\x16\x08\x07\x03\x16\x01\x1e\x19\xc4\x06Z"},
@@ -97,6 +102,8 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
        "\x16\x08\x03\x14" "A B\n\x16\x05" "C"},
       {"avatar: blink on its own", kCleared, "\e[1;5;31mX", ScreenCodes::kAvatar,
        "\x16\x08\x01\x01\x16\x01\x0c\x16\x02X"},
+      {"avatar: a row's blanks cleared to its end", kCleared, "\e[5;76H\e[44m     \e[5;76H",
+       ScreenCodes::kAvatar, "\x16\x08\x05\x4c\x16\x01\x17\x16\x07"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +166,10 @@ TEST(ScreenDiff, RandomDrawingsAreReproduced) {
   auto drawing = [&](int steps) {
     std::string out;
     for (int i = 0; i < steps; ++i) {
-      switch (pick(0, 5)) {
+      switch (pick(0, 6)) {
+        case 6:
+          out += "\e[K";
+          break;
         case 0:
           out += "\e[" + std::to_string(pick(1, 23)) + ";" + std::to_string(pick(1, 80)) + "H";
           break;

@@ -1,7 +1,9 @@
 #include "doorkit/testing/temp_dir.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,9 +12,19 @@
 namespace doorkit::testing {
 
 TempDir::TempDir() {
-  char pattern[] = "/tmp/quintara_test.XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = std::string(pattern) + "/";
+  // The drop-file layout is chosen from the whole path, so the random part must
+  // not spell "SF" (SFDOORS.DAT's mark): a test's users.dat would read as one.
+  for (;;) {
+    char pattern[] = "/tmp/quintara_test.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::string upper(pattern);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.find("SF") == std::string::npos) {
+      path = std::string(pattern) + "/";
+      return;
+    }
+    ::rmdir(pattern);
+  }
 }
 
 TempDir::~TempDir() {

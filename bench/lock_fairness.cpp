@@ -29,7 +29,7 @@ struct Figures {
 };
 
 void KernelLockedUpdate(int fd) {
-  struct flock lk{};
+  struct flock lk {};
   lk.l_type = F_WRLCK;
   lk.l_whence = SEEK_SET;
   while (fcntl(fd, F_OFD_SETLKW, &lk) != 0) {
@@ -65,7 +65,8 @@ void KernelLockedUpdate(int fd) {
   }
   const size_t n = times.size();
   if (write(out, &n, sizeof n) != sizeof n) _exit(1);
-  if (n > 0 && write(out, times.data(), n * sizeof(float)) != static_cast<ssize_t>(n * sizeof(float))) {
+  if (n > 0 &&
+      write(out, times.data(), n * sizeof(float)) != static_cast<ssize_t>(n * sizeof(float))) {
     _exit(1);
   }
   _exit(0);
@@ -112,7 +113,9 @@ Figures Run(const std::string& path, bool kernel, double seconds, int gapMillis)
   Figures f;
   if (all.empty()) return f;
   std::sort(all.begin(), all.end());
-  auto at = [&](double q) { return all[std::min(all.size() - 1, static_cast<size_t>(q * all.size()))] / 1000.0; };
+  auto at = [&](double q) {
+    return all[std::min(all.size() - 1, static_cast<size_t>(q * all.size()))] / 1000.0;
+  };
   f.p50 = at(0.5);
   f.p999 = at(0.999);
   f.max = all.back() / 1000.0;
@@ -140,8 +143,8 @@ int main(int argc, char** argv) {
       "lock, 8 processes, gap %3d ms: p50 %.3f ms (kernel lock %.3f), p99.9 %.3f ms (kernel lock "
       "%.3f; goal < 10), max %.3f ms (kernel lock %.3f); fewest accesses %ld of a mean %.0f = "
       "%.2f (kernel lock %.2f; goal >= 0.25)\n",
-      gap, ours.p50, ref.p50, ours.p999, ref.p999, ours.max, ref.max, ours.minCount,
-      ours.meanCount, ours.meanCount > 0 ? ours.minCount / ours.meanCount : 0.0,
+      gap, ours.p50, ref.p50, ours.p999, ref.p999, ours.max, ref.max, ours.minCount, ours.meanCount,
+      ours.meanCount > 0 ? ours.minCount / ours.meanCount : 0.0,
       ref.meanCount > 0 ? ref.minCount / ref.meanCount : 0.0);
   return 0;
 }

@@ -133,8 +133,9 @@ BENCHMARK(BM_MainMenuEmptyLists);
 void BM_MainMenuFullLists(benchmark::State& state) {
   std::string list;
   for (int n = 86; n <= 100; ++n) list += "  " + std::to_string(n);
-  Measure(state, Nothing,
-          [&](doorkit::Door& door) { MainMenu(door, {15, 15, 0, 14, list, list, list}); });
+  Measure(state, Nothing, [&](doorkit::Door& door) {
+    MainMenu(door, {15, 15, 0, 14, list, list, list});
+  });
 }
 BENCHMARK(BM_MainMenuFullLists);
 
@@ -159,8 +160,8 @@ void BM_RedrawAfterMove(benchmark::State& state) {
   const game::Rules rules(Neighbours());
   const auto [piece, target] = FirstMove(shown);
   rules.ApplyMove(moved.board, moved.record, piece, target, 1, [&] {
-    moved.record.lastMove = game::Field("Ann Smith moved " + std::to_string(piece) + " to " +
-                                            std::to_string(target), 50);
+    moved.record.lastMove = game::Field(
+        "Ann Smith moved " + std::to_string(piece) + " to " + std::to_string(target), 50);
   });
   rules.SettleMove(moved.board, moved.record, 1);
   Measure(
@@ -179,7 +180,9 @@ void BM_RedrawAfterMarkedPiece(benchmark::State& state) {
   Measure(
       state,
       [&](doorkit::Door& door) { screens::DrawBoard(door, 14, shown.record, shown.board, false); },
-      [&](doorkit::Door& door) { screens::DrawBoard(door, 14, marked.record, marked.board, true); });
+      [&](doorkit::Door& door) {
+        screens::DrawBoard(door, 14, marked.record, marked.board, true);
+      });
 }
 BENCHMARK(BM_RedrawAfterMarkedPiece);
 

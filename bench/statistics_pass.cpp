@@ -47,17 +47,20 @@ int main(int argc, char** argv) {
       bytes.append(b.begin(), b.end());
     }
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 1;
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      return 1;
     close(fd);
     const int runs = records >= 100'000 ? 5 : 30;
     game::GameFile games(path, [](int) {});
     int sink = 0;
-    const double pass = Best([&] { sink += lobby::ComputeStatistics(games.ReadAll(), "Ann", 10).playing; }, runs);
+    const double pass =
+        Best([&] { sink += lobby::ComputeStatistics(games.ReadAll(), "Ann", 10).playing; }, runs);
     const double reference = Best(
         [&] {
           const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
           std::string all(bytes.size(), '\0');
-          if (pread(in, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size())) std::abort();
+          if (pread(in, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size()))
+            std::abort();
           close(in);
           std::vector<game::GameRecord> out;
           out.reserve(all.size() / game::kGameRecordSize);
@@ -66,8 +69,10 @@ int main(int argc, char** argv) {
           sink += static_cast<int>(out.size());
         },
         runs);
-    std::printf("statistics pass, %6d records: %9.1f us (one pread and decode %9.1f us) = %.2f x (goal <= 1.5)%s\n",
-                records, pass, reference, pass / reference, sink == 0 ? " " : "");
+    std::printf(
+        "statistics pass, %6d records: %9.1f us (one pread and decode %9.1f us) = %.2f x (goal <= "
+        "1.5)%s\n",
+        records, pass, reference, pass / reference, sink == 0 ? " " : "");
   }
   return 0;
 }

@@ -95,7 +95,8 @@ bool SplitDoorCommandTail(std::string_view tail, DoorOptions& options, std::stri
 bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const char*),
                            std::string& error) {
   if (getenv == nullptr) getenv = RealGetenv;
-  if (const char* v = getenv("QUINTARA_CALLER"); v != nullptr && *v != '\0' && !options.callerStdio) {
+  if (const char* v = getenv("QUINTARA_CALLER");
+      v != nullptr && *v != '\0' && !options.callerStdio) {
     if (std::string_view(v) != "stdio") {
       error = "QUINTARA_CALLER=" + std::string(v) + " is not stdio.";
       return false;

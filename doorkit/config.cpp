@@ -56,11 +56,10 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 // True when the last name of `upperPath` is one the drop-file layouts use.
 bool NamesDropFile(std::string_view upperPath) {
   size_t slash = upperPath.find_last_of("/\\:");
-  std::string_view name =
-      slash == std::string_view::npos ? upperPath : upperPath.substr(slash + 1);
+  std::string_view name = slash == std::string_view::npos ? upperPath : upperPath.substr(slash + 1);
   if (name.starts_with("DORINFO") && name.ends_with(".DEF")) return true;
-  for (std::string_view layout : {"DOOR.SYS", "INFO.BBS", "SFDOORS.DAT", "CHAIN.TXT",
-                                  "PCBOARD.SYS", "DOBBS.BAT"}) {
+  for (std::string_view layout :
+       {"DOOR.SYS", "INFO.BBS", "SFDOORS.DAT", "CHAIN.TXT", "PCBOARD.SYS", "DOBBS.BAT"}) {
     if (EndsWith(name, layout)) return true;
   }
   return false;

@@ -321,7 +321,8 @@ void Door::DrainOutput() {
     PaintNow();
     std::array<int, 2> fds{};
     size_t n = 0;
-    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[n++] = s.console->WaitFd();
+    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0)
+      fds[n++] = s.console->WaitFd();
     if (HangupWaitFd() >= 0) fds[n++] = HangupWaitFd();
     s.clock->WaitWritable(std::span<const int>(fds.data(), n), s.port->DrainFd(),
                           static_cast<int>(std::max<int64_t>(wait, 1)));
@@ -342,7 +343,8 @@ void Door::WaitForActivity(int64_t maxMillis) {
     // Output still on its way: a line that takes none of it has lost its caller.
     if (!s.local && s.port && LineStalled(s.port->Drain()) && !s.ending) CarrierLostExit();
     if (left <= 0) return;
-    int64_t wait = std::min({left, kMaxWaitMillis, SupervisionDueMillis(), MillisUntilLineStalled()});
+    int64_t wait =
+        std::min({left, kMaxWaitMillis, SupervisionDueMillis(), MillisUntilLineStalled()});
     if (s.console && !s.consoleSuspended) {
       const int held = s.console->HeldKeyMillis();
       if (held >= 0) wait = std::min<int64_t>(wait, held);
@@ -441,7 +443,8 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
     int64_t step = std::clamp<int64_t>(target - MillisNow(*s.clock), 1, kMaxStepMillis);
     std::array<int, 2> fds{};
     size_t count = 0;
-    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[count++] = s.console->WaitFd();
+    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0)
+      fds[count++] = s.console->WaitFd();
     if (stopOnCarrier && HangupWaitFd() >= 0) fds[count++] = HangupWaitFd();
     Sleep(std::span<const int>(fds.data(), count), static_cast<int>(step));
     int32_t ticks = s.clock->Ticks();
@@ -455,12 +458,18 @@ int Door::MultitaskerKind() const { return 0; }
 
 std::string Door::MultitaskerName(int kind) {
   switch (kind) {
-    case 1: return " (WIN)";
-    case 2: return "  (DV)";
-    case 3: return "(DDOS)";
-    case 4: return " (PCM)";
-    case 5: return "(OS/2)";
-    default: return " (DOS)";
+    case 1:
+      return " (WIN)";
+    case 2:
+      return "  (DV)";
+    case 3:
+      return "(DDOS)";
+    case 4:
+      return " (PCM)";
+    case 5:
+      return "(OS/2)";
+    default:
+      return " (DOS)";
   }
 }
 

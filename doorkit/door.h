@@ -140,8 +140,8 @@ class Door {
 
   // --- start-up ------------------------------------------------------------
   // portMode in: 0 FOSSIL when present else UART, 1 UART; out: -1 when local.
-  void InitDoor(const KitMessages& messages, const KitOptions& options,
-                int& portMode, int handshake, int irq);
+  void InitDoor(const KitMessages& messages, const KitOptions& options, int& portMode,
+                int handshake, int irq);
   void SetOption(Opt index, int16_t value);
   void SetMessage(Msg index, std::string text);
   int16_t Option(Opt index) const;

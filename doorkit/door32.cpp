@@ -12,11 +12,16 @@ constexpr int kCommLocal = 0;
 
 std::string GraphicsOfEmulation(int32_t emulation) {
   switch (emulation) {
-    case 1: return "1";
-    case 2: return "2";
+    case 1:
+      return "1";
+    case 2:
+      return "2";
     // RIP terminals and the newer "full ANSI" code speak ANSI to a text door.
-    case 3: case 4: return "1";
-    default: return "0";  // ASCII, and codes no package documents
+    case 3:
+    case 4:
+      return "1";
+    default:
+      return "0";  // ASCII, and codes no package documents
   }
 }
 

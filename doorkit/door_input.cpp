@@ -132,10 +132,13 @@ void Door::IdleWait() {
     if (idle > s.idleTimeout) IdleTimedOut();
     // Asleep until a key or the next idle second that matters: the warning's, then
     // the time-out's (a kit second is 18 ticks).
-    const int64_t nextSecond = int64_t{s.idleStart} + (warned ? s.idleTimeout : s.idleTimeout - 30) + 1;
-    const int64_t ticksNow = idle >= 0 && KitSeconds(ticks) < s.idleStart ? ticks + kTicksPerDay : ticks;
+    const int64_t nextSecond =
+        int64_t{s.idleStart} + (warned ? s.idleTimeout : s.idleTimeout - 30) + 1;
+    const int64_t ticksNow =
+        idle >= 0 && KitSeconds(ticks) < s.idleStart ? ticks + kTicksPerDay : ticks;
     const int64_t waitTicks = std::max<int64_t>(0, nextSecond * 18 - ticksNow);
-    WaitForActivity(std::max<int64_t>(1, (waitTicks * 86'400'000 + kTicksPerDay - 1) / kTicksPerDay));
+    WaitForActivity(
+        std::max<int64_t>(1, (waitTicks * 86'400'000 + kTicksPerDay - 1) / kTicksPerDay));
   }
 }
 

@@ -24,7 +24,8 @@ void RunSysopShell() {
   const std::string program = shell;
 
   // Like system(): the keyboard's interrupt keys belong to the shell, not the door.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
@@ -32,7 +33,7 @@ void RunSysopShell() {
 
   pid_t pid = fork();
   if (pid == 0) {
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGINT, &dfl, nullptr);
@@ -53,7 +54,8 @@ void RunSysopShell() {
 // Standard error is another file than standard output (the sysop's log, not the
 // caller's line).
 bool StderrApart() {
-  struct stat out{}, err{};
+  struct stat out {
+  }, err{};
   if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
   if (S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode)) return out.st_rdev != err.st_rdev;
   return out.st_dev != err.st_dev || out.st_ino != err.st_ino;

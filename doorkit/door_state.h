@@ -59,7 +59,8 @@ struct Redrawing {
 };
 
 struct Door::State {
-  explicit State(Platform p) : platform(std::move(p)), clock(platform.clock ? platform.clock : &SystemClock()) {}
+  explicit State(Platform p)
+      : platform(std::move(p)), clock(platform.clock ? platform.clock : &SystemClock()) {}
 
   Platform platform;
   Clock* clock;

@@ -48,7 +48,8 @@ constexpr size_t kPcboardBlock = 127;
 
 std::string ShortFileError(const Layout& layout, size_t linesRead) {
   std::string text = layout.name;
-  text += linesRead == 0 ? " is empty" : " ends at line " + NumText(static_cast<int32_t>(linesRead));
+  text +=
+      linesRead == 0 ? " is empty" : " ends at line " + NumText(static_cast<int32_t>(linesRead));
   text += "; line " + NumText(layout.lastLine) + " (" + layout.lastWhat + ") is missing";
   return text;
 }
@@ -86,11 +87,20 @@ void ReadCallinfo(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[0];
   const int32_t code = DecimalWhole(l[1]);
   switch (code) {
-    case 1: c.baudText = "300 Baud"; break;
-    case 2: c.baudText = "1200 Baud"; break;
-    case 3: c.baudText = "9600 Baud"; break;
-    case 4: c.baudText = "2400 Baud"; break;
-    default: c.baudText = NumText(code);
+    case 1:
+      c.baudText = "300 Baud";
+      break;
+    case 2:
+      c.baudText = "1200 Baud";
+      break;
+    case 3:
+      c.baudText = "9600 Baud";
+      break;
+    case 4:
+      c.baudText = "2400 Baud";
+      break;
+    default:
+      c.baudText = NumText(code);
   }
   c.minutesText = l[4];
   c.graphicsText = l[5] == "MONO" ? "" : "1";
@@ -181,14 +191,30 @@ std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
   }
   CallerInfo c;
   switch (dropType) {
-    case 1: ReadDorinfo(lines, c); break;
-    case 2: ReadDoorSys(lines, c); break;
-    case 3: ReadInfoBbs(lines, c); break;
-    case 4: ReadCallinfo(lines, c); break;
-    case 5: ReadSfdoors(lines, c); break;
-    case 6: ReadChainTxt(lines, c); break;
-    case 8: ReadDobbs(lines, c); break;
-    case kDoor32Type: ReadDoor32Sys(lines, c); break;
+    case 1:
+      ReadDorinfo(lines, c);
+      break;
+    case 2:
+      ReadDoorSys(lines, c);
+      break;
+    case 3:
+      ReadInfoBbs(lines, c);
+      break;
+    case 4:
+      ReadCallinfo(lines, c);
+      break;
+    case 5:
+      ReadSfdoors(lines, c);
+      break;
+    case 6:
+      ReadChainTxt(lines, c);
+      break;
+    case 8:
+      ReadDobbs(lines, c);
+      break;
+    case kDoor32Type:
+      ReadDoor32Sys(lines, c);
+      break;
   }
   return c;
 }

@@ -164,9 +164,8 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   std::string configBytes;
   const std::string configPath = ConfigPath(configName, programDir);
   if (!ReadFileBytes(configPath, configBytes)) {
-    std::string where = configName.find('/') == std::string::npos
-                            ? " not found in " + programDir
-                            : " not found";
+    std::string where =
+        configName.find('/') == std::string::npos ? " not found in " + programDir : " not found";
     StartupFailure(door, "Configuration file " + FileName(configName) + " not found. " + usage,
                    "Configuration file " + configName + where + ". " + usage);
   }
@@ -219,8 +218,7 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
 
   // The F1/F2 traps live in the kit and are armed from InitDoor on.
   int portMode = 0;
-  door.InitDoor(DefaultKitMessages(caller), DefaultKitOptions(), portMode, 2,
-                caller.irqOverride);
+  door.InitDoor(DefaultKitMessages(caller), DefaultKitOptions(), portMode, 2, caller.irqOverride);
   door.SetOption(Opt::kNoChat, 1);
   door.SetOption(Opt::kStatusColour, 64);
   if (door.MultitaskerKind() == 1) door.ReleaseTimeSlice();

@@ -13,7 +13,7 @@ namespace doorkit {
 
 struct ConfigItems {
   std::string nodeId;
-  std::string dropFilePath;  // upper-cased, IRQ split off: decides the layout
+  std::string dropFilePath;       // upper-cased, IRQ split off: decides the layout
   std::string dropFileAsWritten;  // the same path as the sysop wrote it: opened
   std::string unused3, unused4, unused5;
   std::string winsBulletinAnsi;

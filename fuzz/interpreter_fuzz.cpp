@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool inWindow = screen.Row() >= screen.WinTop() && screen.Row() <= screen.WinBottom() &&
                         screen.Col() >= 1 && screen.Col() <= doorkit::kScreenCols;
-  const bool inStep = screen.Cells().cursorRow == screen.Row() &&
-                      screen.Cells().cursorCol == screen.Col();
-  const bool statusKept = rows == doorkit::kScreenRowsMax ||
-                          screen.Dump(rows + 1, doorkit::kScreenRowsMax) == before;
+  const bool inStep =
+      screen.Cells().cursorRow == screen.Row() && screen.Cells().cursorCol == screen.Col();
+  const bool statusKept =
+      rows == doorkit::kScreenRowsMax || screen.Dump(rows + 1, doorkit::kScreenRowsMax) == before;
   if (!inWindow || !inStep || !statusKept) std::abort();
   return 0;
 }

@@ -16,8 +16,8 @@ namespace game {
 inline constexpr int kNeighbourRecordSize = 36;
 
 struct NeighbourRecord {
-  std::array<int16_t, 6> near{};   // distance 1, then 0 slots
-  std::array<int16_t, 12> far{};   // distance 2, then 0 slots
+  std::array<int16_t, 6> near{};  // distance 1, then 0 slots
+  std::array<int16_t, 12> far{};  // distance 2, then 0 slots
 };
 
 // board1.dat's 58 records, read once and kept, entry order preserved.

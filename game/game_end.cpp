@@ -20,7 +20,7 @@ constexpr size_t kJournalHeader = 4 + 4 + kGameRecordSize + 20 + 10 + 2 + 4 + 4;
 
 struct Journal {
   GameEnd end;
-  std::string scoresBefore;  // quintara.sco's bytes (none when it was missing)
+  std::string scoresBefore;      // quintara.sco's bytes (none when it was missing)
   int32_t fameCountBefore = -1;  // hofsco.dat's records, when the win ends the period
 };
 
@@ -37,14 +37,13 @@ std::string EncodeJournal(const Journal& j) {
   w.I32(j.fameCountBefore);
   w.I32(static_cast<int32_t>(j.scoresBefore.size()));
   const auto header = w.Finish<kJournalHeader>();
-  return std::string(reinterpret_cast<const char*>(header.data()), header.size()) +
-         j.scoresBefore;
+  return std::string(reinterpret_cast<const char*>(header.data()), header.size()) + j.scoresBefore;
 }
 
 std::optional<Journal> DecodeJournal(std::string_view bytes) {
   if (bytes.size() < kJournalHeader) return std::nullopt;
-  ByteReader in(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                         kJournalHeader));
+  ByteReader in(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), kJournalHeader));
   if (in.Text(4) != kJournalMagic) return std::nullopt;
   Journal j;
   j.end.number = in.I32();
@@ -79,8 +78,14 @@ void Hook(const EndStepHook& hook, EndStep step) {
 // is a killed writer's, whatever its age.
 std::vector<std::string> WrittenUnderTheGameLock(const std::string& gameFile,
                                                  const ScorePaths& paths) {
-  return {GameEndJournalPath(gameFile), paths.fameFile, paths.winsAnsi, paths.winsAscii,
-          paths.oneAns, paths.fameAnsi, paths.fameAscii, paths.twoAns};
+  return {GameEndJournalPath(gameFile),
+          paths.fameFile,
+          paths.winsAnsi,
+          paths.winsAscii,
+          paths.oneAns,
+          paths.fameAnsi,
+          paths.fameAscii,
+          paths.twoAns};
 }
 
 void RemoveKilledWritersFiles(const std::string& gameFile, const ScorePaths& paths) {
@@ -185,7 +190,7 @@ bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths
                             const EndStepHook& hook, FileCalls& calls) {
   // Most starts find nothing left, and wait for no lock: a journal or a killed
   // writer's file is there before its lock is (it was made under it).
-  struct stat st{};
+  struct stat st {};
   if (::lstat(GameEndJournalPath(gameFile).c_str(), &st) != 0 &&
       !AnyTemporariesOf(WrittenUnderTheGameLock(gameFile, paths))) {
     return false;
@@ -200,8 +205,7 @@ bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths
   return pending;
 }
 
-EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
-                           const GameEnd& end,
+EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths, const GameEnd& end,
                            const std::function<bool(const GameRecord&)>& unchanged,
                            const WriteEndScreens& screens, const RetryPause& pause,
                            const EndStepHook& hook, FileCalls& calls) {

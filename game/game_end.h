@@ -62,8 +62,7 @@ enum class EndResult { kGameChanged, kFinished, kPeriodEnded };
 // lock (kGameChanged otherwise: another node got there first, nothing is
 // written), then counts the win and writes the screens. A FileError after the
 // game was closed leaves the journal for the next completion: the win waits.
-EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
-                           const GameEnd& end,
+EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths, const GameEnd& end,
                            const std::function<bool(const GameRecord&)>& unchanged,
                            const WriteEndScreens& screens, const RetryPause& pause,
                            const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());

@@ -115,7 +115,8 @@ void StartingPosition(int players, std::array<int16_t, kCellCount>& cells) {
                                       {50, kPlayer2}, {16, kPlayer3}, {58, kPlayer3}};
   if (players != 2 && players != 3) throw std::invalid_argument("a game has 2 or 3 players");
   cells.fill(kEmpty);
-  for (const Corner& c : players == 2 ? std::span<const Corner>(kTwo) : std::span<const Corner>(kThree)) {
+  for (const Corner& c :
+       players == 2 ? std::span<const Corner>(kTwo) : std::span<const Corner>(kThree)) {
     cells[c.cell - 1] = c.player;
   }
 }
@@ -150,14 +151,13 @@ GameFile::GameFile(std::string path, RetryPause pause)
     : path_(std::move(path)), pause_(std::move(pause)) {}
 
 bool GameFile::Exists() const {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path_.c_str(), &st) == 0;
 }
 
 std::vector<GameRecord> GameFile::ReadAll() const {
   std::vector<GameRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                 [&](LockedFile& f) { out = ReadGames(f); });
+  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) { out = ReadGames(f); });
   return out;
 }
 
@@ -183,8 +183,7 @@ int64_t GameFile::Create(const GameRecord& r) const {
 }
 
 std::optional<int64_t> GameFile::CreateIf(
-    const GameRecord& r,
-    const std::function<bool(const std::vector<GameRecord>&)>& allowed) const {
+    const GameRecord& r, const std::function<bool(const std::vector<GameRecord>&)>& allowed) const {
   std::optional<int64_t> number;
   WithLockedFile(path_, OpenMode::kMayCreate, pause_, [&](LockedFile& f) {
     number.reset();

@@ -38,11 +38,11 @@ inline constexpr std::string_view kStatusOver = "OVER";        // status of a fi
 // hold the plain text (no trailing blanks, at most the width), so names and words
 // compare as they are.
 struct GameRecord {
-  std::string player1;   // 20
-  std::string player2;   // 20
-  std::string player3;   // 20
+  std::string player1;                      // 20
+  std::string player2;                      // 20
+  std::string player3;                      // 20
   std::array<int16_t, kCellCount> cells{};  // cell k at index k-1
-  std::string turnName;  // 20
+  std::string turnName;                     // 20
   int16_t playerCount = 0;
   std::string status;    // 10: kStatusWaiting, mm-dd-yyyy, kStatusOver
   std::string lastMove;  // 50

@@ -16,8 +16,10 @@ constexpr std::string_view kAfterMessage = " \x1b[40m\x1b[1;33m  <ENTER>";
 std::string LineSafe(std::string_view text) {
   std::string out = doorkit::CleanText(text);
   for (char& c : out) {
-    if (c == '"') c = '\'';
-    else if (c == '\r' || c == '\n') c = ' ';
+    if (c == '"')
+      c = '\'';
+    else if (c == '\r' || c == '\n')
+      c = ' ';
   }
   return out;
 }

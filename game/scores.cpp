@@ -55,8 +55,7 @@ FameRecord DecodeFame(std::span<const uint8_t, kFameRecordSize> bytes) {
 }
 
 ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
-                          std::string winsAscii, std::string fameAnsi,
-                          std::string fameAscii) {
+                          std::string winsAscii, std::string fameAnsi, std::string fameAscii) {
   const std::string dir = WithSlash(programDir);
   ScorePaths p;
   p.scoreFile = dir + "quintara.sco";
@@ -99,12 +98,12 @@ bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
   return reached;
 }
 
-void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
-                     std::string_view today, const RetryPause& pause) {
+void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::string_view today,
+                     const RetryPause& pause) {
   // The score file went with the winning AddWin. Deleting it again here would
   // throw away wins that other nodes have already added to the new period.
-  for (const std::string* p : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns,
-                               &paths.fameAnsi, &paths.fameAscii, &paths.twoAns}) {
+  for (const std::string* p : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns, &paths.fameAnsi,
+                               &paths.fameAscii, &paths.twoAns}) {
     RemoveIfPresent(*p);
   }
 
@@ -137,14 +136,14 @@ std::string ScoresAfterWin(std::string_view content, std::string_view winner, in
     }
     r.wins = static_cast<int16_t>(wins);
     const auto bytes = EncodeScore(r);
-    out.replace(i * kScoreRecordSize, kScoreRecordSize,
-                reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    out.replace(i * kScoreRecordSize, kScoreRecordSize, reinterpret_cast<const char*>(bytes.data()),
+                bytes.size());
     return out;
   }
   // A first win of the period never reaches the threshold.
   const auto bytes = EncodeScore({name, 1});
-  out.resize(static_cast<size_t>(RoundedRecordCount(static_cast<int64_t>(content.size()),
-                                                    kScoreRecordSize)) *
+  out.resize(static_cast<size_t>(
+                 RoundedRecordCount(static_cast<int64_t>(content.size()), kScoreRecordSize)) *
                  kScoreRecordSize,
              ' ');
   out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -155,8 +154,8 @@ std::string FameAfterEntry(std::string_view content, std::string_view winner,
                            std::string_view today) {
   const auto record = EncodeFame({StoredName(winner), std::string(today)});
   std::string out(content);
-  out.resize(static_cast<size_t>(RoundedRecordCount(static_cast<int64_t>(content.size()),
-                                                    kFameRecordSize)) *
+  out.resize(static_cast<size_t>(
+                 RoundedRecordCount(static_cast<int64_t>(content.size()), kFameRecordSize)) *
                  kFameRecordSize,
              ' ');
   out.append(reinterpret_cast<const char*>(record.data()), record.size());

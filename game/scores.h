@@ -33,22 +33,21 @@ FameRecord DecodeFame(std::span<const uint8_t, kFameRecordSize> bytes);
 
 // Every file of the scores and their screens.
 struct ScorePaths {
-  std::string scoreFile;  // quintara.sco
-  std::string fameFile;   // hofsco.dat
+  std::string scoreFile;                    // quintara.sco
+  std::string fameFile;                     // hofsco.dat
   std::string winsAnsi, winsAscii, oneAns;  // current-wins set
   std::string fameAnsi, fameAscii, twoAns;  // hall-of-fame set
 };
 ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
-                          std::string winsAscii, std::string fameAnsi,
-                          std::string fameAscii);
+                          std::string winsAscii, std::string fameAnsi, std::string fameAscii);
 
 // One win for `winner` (trimmed name). True when the threshold was reached; then
 // the score file is already gone (deleted under its lock) and EnterHallOfFame
 // must follow once the game is closed.
 bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
             const RetryPause& pause);
-void EnterHallOfFame(const ScorePaths& paths, std::string_view winner,
-                     std::string_view today, const RetryPause& pause);
+void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::string_view today,
+                     const RetryPause& pause);
 
 // quintara.sco's bytes after one win for `winner` (trimmed name). `reached`: the
 // win ends the period (the file is then deleted; the bytes returned are the old).

@@ -66,7 +66,7 @@ bool WriteAt(FileCalls& calls, int fd, std::span<const uint8_t> bytes, int64_t o
 }
 
 int64_t FdSize(FileCalls& calls, int fd, const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (calls.Fstat(fd, st) != 0) IoFailure("cannot stat", path, errno);
   return st.st_size;
 }
@@ -220,7 +220,7 @@ Opened OpenOnce(FileCalls& calls, const std::string& path, OpenMode mode, int& f
 // asked first, then the kernel queues us behind the holder; a signal (a hang-up)
 // interrupts that wait, and the program is asked again.
 void Lock(FileCalls& calls, int fd, const std::string& path, const RetryPause& pause) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
@@ -237,7 +237,8 @@ void Lock(FileCalls& calls, int fd, const std::string& path, const RetryPause& p
 
 // Step 3: the descriptor still names the file at `path`.
 bool SameFile(FileCalls& calls, int fd, const std::string& path) {
-  struct stat mine{}, named{};
+  struct stat mine {
+  }, named{};
   if (calls.Fstat(fd, mine) != 0) return false;
   if (calls.Stat(path.c_str(), named) != 0) return false;
   return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino && mine.st_nlink > 0;
@@ -311,7 +312,7 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes, File
   // Readers are other programs of the BBS: keep the old file's mode, else
   // rw-rw-r--. A link in its place is replaced by the rename, never written
   // through.
-  struct stat old{};
+  struct stat old {};
   const bool regular = calls.Stat(path.c_str(), old) == 0 && S_ISREG(old.st_mode);
   calls.Fchmod(fd, regular ? (old.st_mode & 07777) : 0664);
   std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -355,7 +356,7 @@ int RemoveStaleTemporaries(const std::string& dir, int64_t olderThanSeconds) {
   while (const dirent* e = ::readdir(d)) {
     if (!IsTemporaryName(e->d_name)) continue;
     const std::string path = prefix + e->d_name;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (now - st.st_mtime <= olderThanSeconds) continue;  // another node's, being written
     if (::unlink(path.c_str()) == 0) ++removed;
@@ -382,7 +383,7 @@ int ScanTemporariesOf(const std::vector<std::string>& paths, bool remove) {
       const std::string_view name(e->d_name);
       if (!name.starts_with(prefix) || !IsTemporaryName(name)) continue;
       const std::string full = dir + "/" + std::string(name);
-      struct stat st{};
+      struct stat st {};
       if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       ++found;
       if (remove) ::unlink(full.c_str());

@@ -104,8 +104,7 @@ void WhoFile::MarkLeft() {
 
 std::vector<WhoRecord> WhoFile::ReadAll() const {
   std::vector<WhoRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                 [&](LockedFile& f) { out = ReadWho(f); });
+  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) { out = ReadWho(f); });
   return out;
 }
 

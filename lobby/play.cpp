@@ -68,8 +68,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   doorkit::Door& d = s.door;
   game::Rules::StoreBoard(g.board, g.record);
   DrawKeptFrame(d, g);
-  const std::string result =
-      game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
+  const std::string result = game::Rules::DecideWinner(game::Rules::CountPieces(g.board), g.record);
   g.record.lastMove = "GAME OVER. WINNER IS " + result;
   g.record.status = game::kStatusOver;
   // The game is closed first, so a finish that lost the race counts no win; the
@@ -177,8 +176,8 @@ bool SameGame(const game::GameRecord& a, const game::GameRecord& b) {
          a.player2 == b.player2 && a.player3 == b.player3 && a.cells == b.cells;
 }
 
-MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
-                               const game::GameRecord& base, const game::GameRecord& moved) {
+MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number, const game::GameRecord& base,
+                               const game::GameRecord& moved) {
   bool written = false;
   file.Update(number, [&](game::GameRecord& current) {
     if (!SameGame(current, base)) return false;
@@ -212,26 +211,31 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
     std::string key = PollKey(d, MillisUntilReread(d, g.lastReread));
     if (key.empty()) continue;
     switch (key[0]) {
-      case 'T': case 't':
+      case 'T':
+      case 't':
         if (TakeTurn(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
         break;
-      case 'W': case 'w':
+      case 'W':
+      case 'w':
         screens::WhoCommand(d, s.who);
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;
-      case 'R': case 'r':
+      case 'R':
+      case 'r':
         // The caller's terminal may have lost track: clear and draw everything.
         d.ForgetCallerScreen();
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;
-      case 'S': case 's':
+      case 'S':
+      case 's':
         screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         DrawFull(d, g);
         WriteGamePrompt(d, g);
         break;
-      case 'Q': case 'q':
+      case 'Q':
+      case 'q':
         g.board.fill(0);
         return MenuEntry::kStatistics;
       default:

@@ -37,9 +37,9 @@ void WriteMenuPrompt(Session& s) {
 
 void DrawMenuScreen(Session& s) {
   doorkit::Redraw redraw(s.door);
-  screens::ShowMenuScreen(
-      s.door, {s.gamesAllowed, s.stats.playing, s.stats.free, s.config.forfeitDays,
-               s.stats.playingList, s.stats.waitingList, s.stats.yourTurnList});
+  screens::ShowMenuScreen(s.door,
+                          {s.gamesAllowed, s.stats.playing, s.stats.free, s.config.forfeitDays,
+                           s.stats.playingList, s.stats.waitingList, s.stats.yourTurnList});
   WriteMenuPrompt(s);
   s.menuLastReread = 1;
 }
@@ -151,19 +151,35 @@ MenuEntry CommandLoop(Session& s) {
     std::string key = PollKey(d, MillisUntilReread(d, s.menuLastReread));
     if (key.empty()) continue;
     switch (key[0]) {
-      case 'T': case 't': return ChooseGame(s);
-      case 'J': case 'j': return JoinGame(s);
-      case 'C': case 'c': return CreateGame(s);
-      case 'V': case 'v': return ViewScores(s);
-      case 'S': case 's':
+      case 'T':
+      case 't':
+        return ChooseGame(s);
+      case 'J':
+      case 'j':
+        return JoinGame(s);
+      case 'C':
+      case 'c':
+        return CreateGame(s);
+      case 'V':
+      case 'v':
+        return ViewScores(s);
+      case 'S':
+      case 's':
         screens::SendMessageCommand(d, s.who, s.programDir, s.callerName);
         return MenuEntry::kStatistics;
-      case 'W': case 'w':
+      case 'W':
+      case 'w':
         screens::WhoCommand(d, s.who);
         return MenuEntry::kStatistics;
-      case 'I': case 'i': return Instructions(s);
-      case 'Q': case 'q': QuitToBbs(s);
-      case 'P': case 'p': return PlayZeldrik(s);
+      case 'I':
+      case 'i':
+        return Instructions(s);
+      case 'Q':
+      case 'q':
+        QuitToBbs(s);
+      case 'P':
+      case 'p':
+        return PlayZeldrik(s);
       default:
         WriteMenuPrompt(s);
         break;
@@ -183,8 +199,8 @@ MenuEntry CommandLoop(Session& s) {
 
 }  // namespace
 
-Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
-                 const std::string& dir, char** args)
+Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
+                 char** args)
     : door(d),
       config(started.config),
       programDir(dir),
@@ -204,10 +220,9 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started,
       zeldrikScreenPath(dir + "zeldrik.ans"),
       games(dir + "quintara.dat", pause),
       who(dir + "who.on", started.config.nodeId, pause),
-      scorePaths(game::MakeScorePaths(dir, started.config.winsBulletinAnsi,
-                                      started.config.winsBulletinAscii,
-                                      started.config.fameBulletinAnsi,
-                                      started.config.fameBulletinAscii)) {
+      scorePaths(game::MakeScorePaths(
+          dir, started.config.winsBulletinAnsi, started.config.winsBulletinAscii,
+          started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {
   // What other nodes write that this caller must see at once.
   door.WatchFile(games.Path());
   door.WatchFile(nodeMessagePath);
@@ -260,11 +275,12 @@ void StartQuintara(Session& s) {
   // A game end that a killed program (or a full disk) left half done is
   // completed before anyone can count another.
   try {
-    game::CompletePendingGameEnd(s.games.Path(), s.scorePaths,
-                                 [&s](const game::EndedScores& e) {
-                                   screens::WriteEndScreens(s.scorePaths, s.config.fameWins, e);
-                                 },
-                                 s.pause);
+    game::CompletePendingGameEnd(
+        s.games.Path(), s.scorePaths,
+        [&s](const game::EndedScores& e) {
+          screens::WriteEndScreens(s.scorePaths, s.config.fameWins, e);
+        },
+        s.pause);
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
   }
@@ -276,9 +292,8 @@ void StartQuintara(Session& s) {
     game::DropNodeMessages(s.nodeMessagePath, s.pause);
     screens::ShowOpeningScreen(s.door);
   }
-  s.gamesAllowed = s.config.gamesPerPerson > game::kMaxGamesPerPerson
-                       ? game::kMaxGamesPerPerson
-                       : s.config.gamesPerPerson;
+  s.gamesAllowed = s.config.gamesPerPerson > game::kMaxGamesPerPerson ? game::kMaxGamesPerPerson
+                                                                      : s.config.gamesPerPerson;
   const std::string line = "\"" + s.door.TheClock().Date() + "\"\r\n";
   game::WithLockedFile(s.startDatePath, game::OpenMode::kMayCreate, s.pause,
                        [&](game::LockedFile& f) { f.ReplaceAll(line); });

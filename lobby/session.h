@@ -19,12 +19,12 @@
 namespace lobby {
 
 // The kit's and the screens' idioms, used throughout the lobby.
+using doorkit::Colour;
 using doorkit::PollKey;
 using doorkit::ReadNumber;
 using doorkit::WriteAt;
 using doorkit::WriteCentred;
 using screens::TypeFile;
-using doorkit::Colour;
 
 // Where a command hands control back to the main menu.
 enum class MenuEntry {
@@ -36,8 +36,8 @@ enum class MenuEntry {
 enum class ScreenMode { kMainMenu, kInGame };
 
 struct Session {
-  Session(doorkit::Door& door, const doorkit::StartedDoor& started,
-          const std::string& programDir, char** argv);
+  Session(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
+          char** argv);
 
   doorkit::Door& door;
   doorkit::ConfigItems config;
@@ -84,8 +84,8 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record);
 // computed on) left it.
 bool SameGame(const game::GameRecord& a, const game::GameRecord& b);
 enum class MoveWrite { kWritten, kGameChanged };
-MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number,
-                               const game::GameRecord& base, const game::GameRecord& moved);
+MoveWrite WriteMoveIfUnchanged(game::GameFile& file, int64_t number, const game::GameRecord& base,
+                               const game::GameRecord& moved);
 
 // The polling loops' 10-second re-read: due when more than 10 whole seconds have
 // passed since `lastReread` (seconds of the day; under 15, just after midnight,

@@ -37,8 +37,8 @@ std::string DateText(const Date& d);
 void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today);
 
 struct RunReport {
-  int forfeited = 0;  // turns passed on
-  int closed = 0;     // games closed as "OVER"
+  int forfeited = 0;                         // turns passed on
+  int closed = 0;                            // games closed as "OVER"
   std::vector<std::string> unreadableDates;  // "game N: <status>"
 };
 

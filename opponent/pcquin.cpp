@@ -35,17 +35,21 @@ constexpr int kAnswerRow = 22, kAnswerCol = 55;
 // Rows 2-20 of the greeting, each written from column 1.
 constexpr std::pair<int, const char*> kGreeting[] = {
     {2, "\x1b[?7h\x1b[40m\x1b[2J\x1b[40m"},
-    {3, "\x1b[0;1m\x1b[27C\x1b[0;42m\xdb\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
-        "\xdf\xdf\xdf\xdf\xdb\x1b[40m"},
+    {3,
+     "\x1b[0;1m\x1b[27C\x1b[0;42m\xdb\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
+     "\xdf\xdf\xdf\xdf\xdb\x1b[40m"},
     {4, "\x1b[27C\x1b[42m\xdb    \x1b[30m\\        /    \x1b[37m\xdb\x1b[40m"},
-    {5, "\x1b[27C\x1b[42m\xdb   \x1b[30m\xdc\x1b[31m\xdc\x1b[30m\xdc      \xdc\x1b[31m\xdc\x1b[30m"
-        "\xdc   \x1b[37m\xdb\x1b[40m"},
+    {5,
+     "\x1b[27C\x1b[42m\xdb   \x1b[30m\xdc\x1b[31m\xdc\x1b[30m\xdc      \xdc\x1b[31m\xdc\x1b[30m"
+     "\xdc   \x1b[37m\xdb\x1b[40m"},
     {6, "\x1b[27C\x1b[42m\xdb                  \xdb\x1b[40m"},
-    {7, "\x1b[27C\x1b[42m\xdb \x1b[30m\xc3\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
-        "\xb4 \x1b[37m\xdb\x1b[40m"},
+    {7,
+     "\x1b[27C\x1b[42m\xdb \x1b[30m\xc3\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+     "\xb4 \x1b[37m\xdb\x1b[40m"},
     {8, "\x1b[27C\x1b[42m\xdb                  \xdb\x1b[40m"},
-    {9, "\x1b[27C\x1b[47m          \x1b[1;30m \x1b[D\x04  \x1b[D\x04 \x1b[D\x04\x1b[0;30;47m\xfa"
-        "\x1b[37;42m\xdb\xdb\x1b[1;32;47m\xfe\x1b[0;42m\xdb\xdb\x1b[40m"},
+    {9,
+     "\x1b[27C\x1b[47m          \x1b[1;30m \x1b[D\x04  \x1b[D\x04 \x1b[D\x04\x1b[0;30;47m\xfa"
+     "\x1b[37;42m\xdb\xdb\x1b[1;32;47m\xfe\x1b[0;42m\xdb\xdb\x1b[40m"},
     {10, "\x1b[30C\x1b[30;47m\xdf\xdf\xdf\xdf\xdf\xdf  \xdf\xdf\xdf\xdf\xdf\xdf\x1b[40m"},
     {12, "\x1b[8C\x1b[36mHello There. My name is Zeldrik. I am a MASTER of the Quintara"},
     {13, "\x1b[8Cgame. I would be glad to play a game with you if you want. Please"},
@@ -62,7 +66,7 @@ struct EyeStep {
   int64_t at;
   int picture;
 };
-constexpr EyeStep kEyeSteps[] = {{1000, 0}, {2000, 1}, {2300, 2}, {2600, 1},
+constexpr EyeStep kEyeSteps[] = {{1000, 0}, {2000, 1}, {2300, 2},           {2600, 1},
                                  {3000, 3}, {4000, 4}, {kEyeCycleMillis, 1}};
 
 // The first step after `t`: its time and picture.
@@ -309,26 +313,31 @@ TurnResult CallerTurn(Pcquin& p) {
     const std::string key = doorkit::PollKey(d, kMessageLookMillis);
     if (key.empty()) continue;
     switch (key[0]) {
-      case 'T': case 't':
+      case 'T':
+      case 't':
         if (std::optional<TurnResult> r = TakeTurn(p)) return *r;
         break;
-      case 'W': case 'w':
+      case 'W':
+      case 'w':
         screens::WhoCommand(d, p.who);
         DrawBoard(p, false);
         WritePrompt(p);
         break;
-      case 'R': case 'r':
+      case 'R':
+      case 'r':
         // The caller's terminal may have lost track: clear and draw everything.
         d.ForgetCallerScreen();
         DrawBoard(p, false);
         WritePrompt(p);
         break;
-      case 'S': case 's':
+      case 'S':
+      case 's':
         screens::SendMessageCommand(d, p.who, p.programDir, p.callerName);
         DrawBoard(p, false);
         WritePrompt(p);
         break;
-      case 'Q': case 'q':
+      case 'Q':
+      case 'q':
         ReturnToLobby(p);
       default:
         break;

@@ -90,33 +90,33 @@ void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int 
   const bool callerWon = callerCells > zeldrikCells;
   const std::string winner = game::StoredName(callerName);
   const std::string today = clock.Date();
-  game::WithLockedFile(paths.recordFile, game::OpenMode::kMayCreate, pause,
-                       [&](game::LockedFile& f) {
-    // A file without a whole first record (one whose creation was undone) is
-    // started afresh like a missing one. The caller who wins the game that starts
-    // the record is not listed.
-    if (!f.Existed() || f.Size() < kZeldrikRecordSize) {
-      Write(f, 1, {CountText(zeldrikWon ? 1 : 0), CountText(callerWon ? 1 : 0)});
-      return;
-    }
-    if (!zeldrikWon && !callerWon) return;
-    int64_t m = std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
-    std::vector<ZeldrikRecord> old(static_cast<size_t>(m) + 1);  // old[k] = record k
-    for (int64_t k = 1; k <= m; ++k) {
-      const ZeldrikRecord r = ReadOrBlank(f, k);
-      old[static_cast<size_t>(k)] = {game::Trimmed(r.first), game::Trimmed(r.second)};
-    }
-    const ZeldrikRecord& counts = old[1];
-    if (zeldrikWon) {
-      Write(f, 1, {Raised(counts.first, kFirstWidth), counts.second});
-      return;
-    }
-    if (m < kZeldrikRecordLimit) ++m;
-    Write(f, 1, {counts.first, Raised(counts.second, kSecondWidth)});
-    Write(f, 2, {winner, today});
-    // The list moves down by one; at eleven records the oldest winner drops off.
-    for (int64_t k = 3; k <= m; ++k) Write(f, k, old[static_cast<size_t>(k - 1)]);
-  });
+  game::WithLockedFile(
+      paths.recordFile, game::OpenMode::kMayCreate, pause, [&](game::LockedFile& f) {
+        // A file without a whole first record (one whose creation was undone) is
+        // started afresh like a missing one. The caller who wins the game that starts
+        // the record is not listed.
+        if (!f.Existed() || f.Size() < kZeldrikRecordSize) {
+          Write(f, 1, {CountText(zeldrikWon ? 1 : 0), CountText(callerWon ? 1 : 0)});
+          return;
+        }
+        if (!zeldrikWon && !callerWon) return;
+        int64_t m = std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
+        std::vector<ZeldrikRecord> old(static_cast<size_t>(m) + 1);  // old[k] = record k
+        for (int64_t k = 1; k <= m; ++k) {
+          const ZeldrikRecord r = ReadOrBlank(f, k);
+          old[static_cast<size_t>(k)] = {game::Trimmed(r.first), game::Trimmed(r.second)};
+        }
+        const ZeldrikRecord& counts = old[1];
+        if (zeldrikWon) {
+          Write(f, 1, {Raised(counts.first, kFirstWidth), counts.second});
+          return;
+        }
+        if (m < kZeldrikRecordLimit) ++m;
+        Write(f, 1, {counts.first, Raised(counts.second, kSecondWidth)});
+        Write(f, 2, {winner, today});
+        // The list moves down by one; at eleven records the oldest winner drops off.
+        for (int64_t k = 3; k <= m; ++k) Write(f, k, old[static_cast<size_t>(k - 1)]);
+      });
 }
 
 std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {
@@ -126,24 +126,30 @@ std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {
     out.append(text);
     out.append("\r\n");
   };
-  line("\x1b[?7h\x1b[40m\x1b[2J\x1b[27C\x1b[0;42m\xdb\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
-       "\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdb\x1b[40m");
-  line("\x1b[27C\x1b[42m\xdb    \x1b[30m\\        /    \x1b[37m\xdb\x1b[8C\x1b[1;33;40m"
-       "ZELDRIK'S RECORD");
-  line("\x1b[27C\x1b[0;42m\xdb   \x1b[30m\xdc\x1b[31m\xdc\x1b[30m\xdc      \xdc\x1b[31m\xdc"
-       "\x1b[30m\xdc   \x1b[37m\xdb\x1b[40m");
+  line(
+      "\x1b[?7h\x1b[40m\x1b[2J\x1b[27C\x1b[0;42m\xdb\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
+      "\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdb\x1b[40m");
+  line(
+      "\x1b[27C\x1b[42m\xdb    \x1b[30m\\        /    \x1b[37m\xdb\x1b[8C\x1b[1;33;40m"
+      "ZELDRIK'S RECORD");
+  line(
+      "\x1b[27C\x1b[0;42m\xdb   \x1b[30m\xdc\x1b[31m\xdc\x1b[30m\xdc      \xdc\x1b[31m\xdc"
+      "\x1b[30m\xdc   \x1b[37m\xdb\x1b[40m");
   line("\x1b[27C\x1b[42m\xdb                  \xdb\x1b[10C\x1b[1;36;40mWINS   :  \x1b[37m" +
        game::Trimmed(Shown(counts.first)));
-  line("\x1b[27C\x1b[0;42m\xdb \x1b[30m\xc3\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
-       "\xc4\xb4 \x1b[37m\xdb\x1b[10C\x1b[1;36;40mLOSSES :  \x1b[37m" +
-       game::Trimmed(Shown(counts.second)));
+  line(
+      "\x1b[27C\x1b[0;42m\xdb \x1b[30m\xc3\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+      "\xc4\xb4 \x1b[37m\xdb\x1b[10C\x1b[1;36;40mLOSSES :  \x1b[37m" +
+      game::Trimmed(Shown(counts.second)));
   line("\x1b[27C\x1b[0;42m\xdb                  \xdb\x1b[40m");
-  line("\x1b[27C\x1b[47m          \x1b[1;30m \x1b[D\x04  \x1b[D\x04 \x1b[D\x04\x1b[0;30;47m\xfa"
-       "\x1b[37;42m\xdb\xdb\x1b[1;32;47m\xfe\x1b[0;42m\xdb\xdb\x1b[40m");
+  line(
+      "\x1b[27C\x1b[47m          \x1b[1;30m \x1b[D\x04  \x1b[D\x04 \x1b[D\x04\x1b[0;30;47m\xfa"
+      "\x1b[37;42m\xdb\xdb\x1b[1;32;47m\xfe\x1b[0;42m\xdb\xdb\x1b[40m");
   line("\x1b[30C\x1b[30;47m\xdf\xdf\xdf\xdf\xdf\xdf  \xdf\xdf\xdf\xdf\xdf\xdf\x1b[40m");
   line("");
-  line("\x1b[10C\x1b[31m\xb0\xb0\xb0\xb1\xb1\xb2\xb2\x1b[41m    \x1b[1;37mLAST TEN PLAYERS TO "
-       "BEAT ZELDRIK    \x1b[0;31m\xb2\xb2\xb1\xb1\xb0\xb0\xb0");
+  line(
+      "\x1b[10C\x1b[31m\xb0\xb0\xb0\xb1\xb1\xb2\xb2\x1b[41m    \x1b[1;37mLAST TEN PLAYERS TO "
+      "BEAT ZELDRIK    \x1b[0;31m\xb2\xb2\xb1\xb1\xb0\xb0\xb0");
   // Whole fields, padding kept, so every date and name starts in the same column.
   const size_t last = std::min<size_t>(records.size(), kZeldrikRecordLimit);
   for (size_t k = 1; k < last; ++k) {
@@ -154,14 +160,14 @@ std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {
 }
 
 void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::RetryPause& pause) {
-  game::WithLockedFile(paths.recordFile, game::OpenMode::kMustExist, pause,
-                       [&](game::LockedFile& f) {
-    std::vector<ZeldrikRecord> records;
-    const int64_t count = std::min<int64_t>(f.RecordCount(kZeldrikRecordSize),
-                                            kZeldrikRecordLimit);
-    for (int64_t k = 1; k <= count; ++k) records.push_back(ReadOrBlank(f, k));
-    game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records));
-  });
+  game::WithLockedFile(
+      paths.recordFile, game::OpenMode::kMustExist, pause, [&](game::LockedFile& f) {
+        std::vector<ZeldrikRecord> records;
+        const int64_t count =
+            std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
+        for (int64_t k = 1; k <= count; ++k) records.push_back(ReadOrBlank(f, k));
+        game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records));
+      });
 }
 
 }  // namespace opponent

@@ -68,18 +68,24 @@ void Line(std::string& out, std::string_view text) {
 
 std::string_view TypeText(ApplicationType type) {
   switch (type) {
-    case ApplicationType::kNetwork: return "Orbinet NET ONLY";
-    case ApplicationType::kLeague: return "Tolvane ONLY";
-    case ApplicationType::kBoth: break;
+    case ApplicationType::kNetwork:
+      return "Orbinet NET ONLY";
+    case ApplicationType::kLeague:
+      return "Tolvane ONLY";
+    case ApplicationType::kBoth:
+      break;
   }
   return "Both Orbinet NET and Tolvane";
 }
 
 std::string_view Extension(ApplicationType type) {
   switch (type) {
-    case ApplicationType::kNetwork: return ".obn";
-    case ApplicationType::kLeague: return ".tlv";
-    case ApplicationType::kBoth: break;
+    case ApplicationType::kNetwork:
+      return ".obn";
+    case ApplicationType::kLeague:
+      return ".tlv";
+    case ApplicationType::kBoth:
+      break;
   }
   return ".app";
 }

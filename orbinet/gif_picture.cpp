@@ -21,8 +21,8 @@ constexpr size_t kMaxFileBytes = 32u << 20;
 
 // DOS error numbers and the critical-error numbers of INT 24h.
 constexpr int kDosBase = 100;
-constexpr int kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooManyOpen = 4,
-              kDosAccessDenied = 5, kDosInvalidHandle = 6, kDosNoMemory = 8;
+constexpr int kDosFileNotFound = 2, kDosPathNotFound = 3, kDosTooManyOpen = 4, kDosAccessDenied = 5,
+              kDosInvalidHandle = 6, kDosNoMemory = 8;
 constexpr int kCriticalNotReady = 2, kCriticalReadFault = 11, kCriticalGeneral = 12;
 
 struct MemoryReader {
@@ -156,22 +156,31 @@ PictureResult DecodeGif(std::span<const uint8_t> bytes) {
 
 int CodeOfErrno(int err) {
   switch (err) {
-    case ENOENT: return kDosBase + kDosFileNotFound;
+    case ENOENT:
+      return kDosBase + kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return kDosBase + kDosPathNotFound;
+    case ELOOP:
+      return kDosBase + kDosPathNotFound;
     case EMFILE:
-    case ENFILE: return kDosBase + kDosTooManyOpen;
+    case ENFILE:
+      return kDosBase + kDosTooManyOpen;
     case EACCES:
     case EPERM:
-    case EISDIR: return kDosBase + kDosAccessDenied;
-    case EBADF: return kDosBase + kDosInvalidHandle;
-    case ENOMEM: return kDosBase + kDosNoMemory;
+    case EISDIR:
+      return kDosBase + kDosAccessDenied;
+    case EBADF:
+      return kDosBase + kDosInvalidHandle;
+    case ENOMEM:
+      return kDosBase + kDosNoMemory;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return kCriticalNotReady;
-    case EIO: return kCriticalReadFault;
-    default: return kCriticalGeneral;
+    case ENOMEDIUM:
+      return kCriticalNotReady;
+    case EIO:
+      return kCriticalReadFault;
+    default:
+      return kCriticalGeneral;
   }
 }
 
@@ -184,7 +193,7 @@ PictureResult LoadPicture(const std::string& path) {
     return result;
   }
   std::vector<uint8_t> bytes;
-  struct stat st{};
+  struct stat st {};
   int code = kGifOk;
   if (fstat(fd, &st) != 0) {
     code = CodeOfErrno(errno);
@@ -220,15 +229,22 @@ std::vector<std::string> FailureMessage(int code) {
   if (code >= 0 && code <= 99) return {"Critical Error #: " + std::to_string(code)};
   if (code >= 100) return {"DOS Error #: " + std::to_string(code)};
   switch (code) {
-    case kGifEndOfFile: return {"End of file before GIF terminator."};
-    case kGifBadLzw: return {"LZW data stream is corrupted."};
-    case kGifNotGif: return {"Not a GIF file."};
-    case kGifTooManyColours: return {"Too many colors in GIF file for screen mode."};
-    case kGifBadImage: return {"Bad image descriptor or GIF too big to be processed."};
-    case kGifBadScreenType: return {"ScrType parameter is bad. Must be 0, 1 or 2."};
+    case kGifEndOfFile:
+      return {"End of file before GIF terminator."};
+    case kGifBadLzw:
+      return {"LZW data stream is corrupted."};
+    case kGifNotGif:
+      return {"Not a GIF file."};
+    case kGifTooManyColours:
+      return {"Too many colors in GIF file for screen mode."};
+    case kGifBadImage:
+      return {"Bad image descriptor or GIF too big to be processed."};
+    case kGifBadScreenType:
+      return {"ScrType parameter is bad. Must be 0, 1 or 2."};
     case kGifBadAdapter:
       return {"AdapterType parameter is bad or EGA palette specified for", "a 256 color mode."};
-    default: return {};
+    default:
+      return {};
   }
 }
 

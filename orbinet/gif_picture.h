@@ -31,10 +31,10 @@ inline constexpr int kGifOk = 0;
 inline constexpr int kGifEndOfFile = -1;
 inline constexpr int kGifBadLzw = -2;
 inline constexpr int kGifNotGif = -3;
-inline constexpr int kGifTooManyColours = -4;   // never on a terminal
+inline constexpr int kGifTooManyColours = -4;  // never on a terminal
 inline constexpr int kGifBadImage = -5;
-inline constexpr int kGifBadScreenType = -6;    // never on a terminal
-inline constexpr int kGifBadAdapter = -7;       // never on a terminal
+inline constexpr int kGifBadScreenType = -6;  // never on a terminal
+inline constexpr int kGifBadAdapter = -7;     // never on a terminal
 
 struct PictureResult {
   int code = kGifOk;

@@ -44,7 +44,8 @@ class TerminalPictureScreen final : public orbinet::PictureScreen {
     }
     std::string bytes;
     if (graphics_.sixel) {
-      bytes = "\x1b[?25l\x1b[0m\x1b[2J\x1b[H" + orbinet::SixelImage(picture, ws.ws_xpixel, ws.ws_ypixel);
+      bytes = "\x1b[?25l\x1b[0m\x1b[2J\x1b[H" +
+              orbinet::SixelImage(picture, ws.ws_xpixel, ws.ws_ypixel);
     } else {
       bytes = orbinet::HalfBlockImage(picture, cols, rows, graphics_.depth);
     }

@@ -169,8 +169,8 @@ const std::vector<InfoPage>& AboutScreen() {
 
 const std::array<std::string_view, kLeagueGames>& LeagueGames() {
   static const std::array<std::string_view, kLeagueGames> games = {
-      "Quintara",        "Starlane Traders", "Kingdoms of Varrow", "Orbital Siege",
-      "Crystal Delve",   "Marauders of Ketch", "Harbourmaster",    "Mudflat Racers",
+      "Quintara",      "Starlane Traders",   "Kingdoms of Varrow", "Orbital Siege",
+      "Crystal Delve", "Marauders of Ketch", "Harbourmaster",      "Mudflat Racers",
   };
   return games;
 }

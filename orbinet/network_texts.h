@@ -32,7 +32,7 @@ inline constexpr int kLeagueGames = 8;
 const std::array<std::string_view, kLeagueGames>& LeagueGames();
 
 // The closing screen's addresses, each a whole line from its first column.
-const std::array<std::string_view, 2>& CoordinatorLines();   // rows 8 and 9
-const std::array<std::string_view, 4>& UploadBbsLines();     // rows 13 to 16
+const std::array<std::string_view, 2>& CoordinatorLines();  // rows 8 and 9
+const std::array<std::string_view, 4>& UploadBbsLines();    // rows 13 to 16
 
 }  // namespace orbinet

@@ -131,11 +131,16 @@ std::optional<ApplicationType> AskType(doorkit::Door& door) {
     door.InputLine(">", answer, kYellow, kBlack, 4);
     if (answer.size() == 1) {
       switch (Upper(answer[0])) {
-        case 'C': return ApplicationType::kNetwork;
-        case 'L': return ApplicationType::kLeague;
-        case 'B': return ApplicationType::kBoth;
-        case 'Q': return std::nullopt;
-        default: break;
+        case 'C':
+          return ApplicationType::kNetwork;
+        case 'L':
+          return ApplicationType::kLeague;
+        case 'B':
+          return ApplicationType::kBoth;
+        case 'Q':
+          return std::nullopt;
+        default:
+          break;
       }
     }
   }
@@ -150,9 +155,12 @@ Verdict Confirm(doorkit::Door& door, int row) {
   door.InputLine("Is the above correct? (Y)es, accept   (N)o, start over   (Q)uit ", answer,
                  kYellow, kBlack, 7);
   switch (FirstUpper(answer)) {
-    case 'N': return Verdict::kAgain;
-    case 'Q': return Verdict::kQuit;
-    default: return Verdict::kAccept;
+    case 'N':
+      return Verdict::kAgain;
+    case 'Q':
+      return Verdict::kQuit;
+    default:
+      return Verdict::kAccept;
   }
 }
 
@@ -174,9 +182,12 @@ bool FillForm(doorkit::Door& door, Answers& answers) {
       if (static_cast<int>(i) == kLastName) answers[i] = LastNameOrNoName(answers[i]);
     }
     switch (Confirm(door, 20)) {
-      case Verdict::kAccept: return true;
-      case Verdict::kQuit: return false;
-      case Verdict::kAgain: break;
+      case Verdict::kAccept:
+        return true;
+      case Verdict::kQuit:
+        return false;
+      case Verdict::kAgain:
+        break;
     }
   }
 }
@@ -234,9 +245,12 @@ bool ChooseConferences(doorkit::Door& door, Application& app) {
       app.conferences[i] = AskMark(door, ConferenceEntry(i));
     }
     switch (Confirm(door, 22)) {
-      case Verdict::kAccept: return true;
-      case Verdict::kQuit: return false;
-      case Verdict::kAgain: break;
+      case Verdict::kAccept:
+        return true;
+      case Verdict::kQuit:
+        return false;
+      case Verdict::kAgain:
+        break;
     }
   }
 }
@@ -256,9 +270,12 @@ bool ChooseGames(doorkit::Door& door, Application& app) {
     app.games.fill(false);
     for (int i = 0; i < kLeagueGames; ++i) app.games[i] = AskMark(door, GameEntry(i));
     switch (Confirm(door, 20)) {
-      case Verdict::kAccept: return true;
-      case Verdict::kQuit: return false;
-      case Verdict::kAgain: break;
+      case Verdict::kAccept:
+        return true;
+      case Verdict::kQuit:
+        return false;
+      case Verdict::kAgain:
+        break;
     }
   }
 }
@@ -302,16 +319,26 @@ void Apply(doorkit::Door& door, const std::string& dir) {
 const std::vector<FormField>& FormFields() {
   static const std::vector<FormField> fields = [] {
     std::vector<FormField> f = {
-        {"BBS Name:", 7, 17, 0},        {"Sysop:", 7, 47, 0},
-        {"Real First Name:", 8, 24, 0}, {"Real Last Name:", 8, 56, 0},
-        {"Voice Phone:", 9, 20, 0},     {"BBS Phone:", 9, 51, 0},
-        {"Birth Date:", 10, 19, 0},     {"FIDO Address:", 10, 54, 0},
-        {"BBS Hours:", 11, 18, 0},      {"MAX Baud:", 11, 50, 0},
-        {"Brand Modem:", 12, 20, 0},    {"Mailer Software:", 12, 57, 0},
-        {"BBS Software:", 13, 21, 0},   {"Operating System:", 13, 58, 0},
-        {"Apply for Hub or Node:", 14, 30, 0}, {"Desired Hub (if known):", 14, 64, 0},
-        {"Street Address:", 15, 23, 0}, {"City:", 16, 13, 0},
-        {"State:", 16, 42, 0},          {"Zip Code:", 16, 58, 0},
+        {"BBS Name:", 7, 17, 0},
+        {"Sysop:", 7, 47, 0},
+        {"Real First Name:", 8, 24, 0},
+        {"Real Last Name:", 8, 56, 0},
+        {"Voice Phone:", 9, 20, 0},
+        {"BBS Phone:", 9, 51, 0},
+        {"Birth Date:", 10, 19, 0},
+        {"FIDO Address:", 10, 54, 0},
+        {"BBS Hours:", 11, 18, 0},
+        {"MAX Baud:", 11, 50, 0},
+        {"Brand Modem:", 12, 20, 0},
+        {"Mailer Software:", 12, 57, 0},
+        {"BBS Software:", 13, 21, 0},
+        {"Operating System:", 13, 58, 0},
+        {"Apply for Hub or Node:", 14, 30, 0},
+        {"Desired Hub (if known):", 14, 64, 0},
+        {"Street Address:", 15, 23, 0},
+        {"City:", 16, 13, 0},
+        {"State:", 16, 42, 0},
+        {"Zip Code:", 16, 58, 0},
     };
     // An answer ends one blank before the next label on its row, or at the box.
     for (size_t i = 0; i < f.size(); ++i) {
@@ -334,11 +361,20 @@ std::vector<std::string> RunOrbinet(doorkit::Door& door, PictureScreen& pictureS
     const char key = MenuKey(door);
     pictureScreen.Hide();
     switch (key) {
-      case 'R': InformationScreen(door, RulesScreen()); break;
-      case 'C': InformationScreen(door, ConferenceScreen()); break;
-      case 'A': InformationScreen(door, AboutScreen()); break;
-      case 'F': Apply(door, dir); break;
-      default: return {};
+      case 'R':
+        InformationScreen(door, RulesScreen());
+        break;
+      case 'C':
+        InformationScreen(door, ConferenceScreen());
+        break;
+      case 'A':
+        InformationScreen(door, AboutScreen());
+        break;
+      case 'F':
+        Apply(door, dir);
+        break;
+      default:
+        return {};
     }
   }
 }

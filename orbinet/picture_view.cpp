@@ -141,7 +141,8 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
     for (int x = 0; x < width; ++x) {
       double r = 0, g = 0, b = 0;
       for (size_t k = 0; k < s.weights.size(); ++k) {
-        const double* cell = &rows[(static_cast<size_t>(s.first + static_cast<int>(k)) * width + x) * 3];
+        const double* cell =
+            &rows[(static_cast<size_t>(s.first + static_cast<int>(k)) * width + x) * 3];
         r += cell[0] * s.weights[k];
         g += cell[1] * s.weights[k];
         b += cell[2] * s.weights[k];
@@ -242,8 +243,8 @@ std::string SixelImage(const Picture& picture, int maxWidth, int maxHeight) {
     status = sixel_dither_new(&dither, 256, nullptr);
     if (SIXEL_SUCCEEDED(status)) {
       status = sixel_dither_initialize(dither, pixels.data(), shown.width, shown.height,
-                                       SIXEL_PIXELFORMAT_RGB888, SIXEL_LARGE_AUTO,
-                                       SIXEL_REP_AUTO, SIXEL_QUALITY_AUTO);
+                                       SIXEL_PIXELFORMAT_RGB888, SIXEL_LARGE_AUTO, SIXEL_REP_AUTO,
+                                       SIXEL_QUALITY_AUTO);
     }
   }
   if (SIXEL_SUCCEEDED(status)) {

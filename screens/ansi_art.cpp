@@ -208,8 +208,8 @@ std::string EncodeRow(const Picture& picture, int row, ColourState& state) {
   return best->line;
 }
 
-std::array<std::string, Picture::kRows + 1> EncodeRows(const Picture& picture, int first,
-                                                       int last, ColourState& state) {
+std::array<std::string, Picture::kRows + 1> EncodeRows(const Picture& picture, int first, int last,
+                                                       ColourState& state) {
   // The colour a row ends in decides what the next one costs, so the choice is
   // made over all rows at once: for every colour state reachable at the end of
   // a row, the shortest set of lines that gets there.

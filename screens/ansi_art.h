@@ -56,7 +56,7 @@ std::string EncodeRow(const Picture& picture, int row, ColourState& state);
 // Lines for rows first..last, index first..last of the result (others empty),
 // sent in order after GotoXY(row, 1) each. Each line's colour state is the one
 // the line before left, and each is chosen so that the whole set is short.
-std::array<std::string, Picture::kRows + 1> EncodeRows(const Picture& picture, int first,
-                                                       int last, ColourState& state);
+std::array<std::string, Picture::kRows + 1> EncodeRows(const Picture& picture, int first, int last,
+                                                       ColourState& state);
 
 }  // namespace screens::art

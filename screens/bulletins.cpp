@@ -49,8 +49,7 @@ void Add(std::string& out, std::string_view line) {
   out += kCrLf;
 }
 
-void AddTop(std::string& out, bool ansi, std::string_view ansiTitle,
-            std::string_view plainTitle) {
+void AddTop(std::string& out, bool ansi, std::string_view ansiTitle, std::string_view plainTitle) {
   if (ansi) {
     // The BBS may show the file with the cursor anywhere: the clear homes it too.
     Add(out, "\x1b[?7h\x1b[40m\x1b[2J\x1b[H\x1b[2C\x1b[0;1;41m " + Repeat('\xc4', 31) +
@@ -119,8 +118,8 @@ std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fa
     Add(out, "  \x1b[1;31mScorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
                  threshold + " Wins.\x1b[0m");
   } else {
-    Add(out, "  Scorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
-                 threshold + " Wins.");
+    Add(out, "  Scorefile Will Be Reset and Top Player Entered into Hall of Fame At" + threshold +
+                 " Wins.");
   }
   if (form == BulletinForm::kAnsiWithPrompt) {
     Add(out, " ");
@@ -164,8 +163,7 @@ void WriteScreen(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void WriteWinsScreens(const game::ScorePaths& paths, int fameWins,
-                      const game::RetryPause& pause) {
+void WriteWinsScreens(const game::ScorePaths& paths, int fameWins, const game::RetryPause& pause) {
   std::vector<game::ScoreRecord> records;
   try {
     records = game::ReadScores(paths.scoreFile, pause);

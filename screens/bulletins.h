@@ -16,8 +16,7 @@ std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fa
                            BulletinForm form);
 std::string FameScreenText(const std::vector<game::FameRecord>& records, BulletinForm form);
 
-void WriteWinsScreens(const game::ScorePaths& paths, int fameWins,
-                      const game::RetryPause& pause);
+void WriteWinsScreens(const game::ScorePaths& paths, int fameWins, const game::RetryPause& pause);
 void WriteFameScreens(const game::ScorePaths& paths);
 // The screens at the end of a game, from the files as the end left them: the
 // current-wins set, or, when the win ended the period, the hall-of-fame set with

@@ -73,7 +73,8 @@ std::array<std::string, 23> BuildMenuPanelLines() {
   l[8] = "\x1b[10C\xb3   \x1b[1mNumber of Games Allowed Per Person.......\x1b[12C\x1b[0;31m\xb3";
   l[9] = "\x1b[10C\xb3   \x1b[1mNumber of Games You Are Playing..........\x1b[12C\x1b[0;31m\xb3";
   l[10] = "\x1b[10C\xb3   \x1b[1mNumber of Games You May Join/Start.......\x1b[12C\x1b[0;31m\xb3";
-  l[11] = "\x1b[10C\xb3   \x1b[1mTurns Forfeited If Not Played In.........    Days    \x1b[0;31m\xb3";
+  l[11] =
+      "\x1b[10C\xb3   \x1b[1mTurns Forfeited If Not Played In.........    Days    \x1b[0;31m\xb3";
   l[12] = "\x1b[10C\xc0" + Repeat('\xc4', 56) + "\xd9";
   l[13] = "\x1b[32m\xda" + Repeat('\xc4', 29) + "\xb4 \x1b[1;37mGAME STATISTICS \x1b[0;32m\xc3" +
           Repeat('\xc4', 29) + "\xbf";
@@ -91,9 +92,8 @@ std::array<std::string, 23> BuildMenuPanelLines() {
   l[20] = "\x1b[8C\xba  " + Command('V', ")iew Scores") + "\x1b[8C" +
           Command('C', ")reate New Game") + "\x1b[6C" + Command('W', ")ho's On") +
           "\x1b[7C\x1b[1;34m\xba";
-  l[21] = "\x1b[8C\xba  " + Command('I', ")nstructions") + "\x1b[7C" +
-          Command('Q', ")uit To BBS") + "\x1b[10C" +
-          "\x1b[0;31m(\x1b[1;31mP\x1b[0;31m)lay Zeldrik " + "  \x1b[1;34m\xba";
+  l[21] = "\x1b[8C\xba  " + Command('I', ")nstructions") + "\x1b[7C" + Command('Q', ")uit To BBS") +
+          "\x1b[10C" + "\x1b[0;31m(\x1b[1;31mP\x1b[0;31m)lay Zeldrik " + "  \x1b[1;34m\xba";
   l[22] = "\x1b[8C\xc8" + Repeat('\xcd', 63) + "\xbc\x1b[0m";
   return l;
 }

@@ -25,17 +25,28 @@ enum : uint8_t { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
 
 uint8_t BoxChar(uint8_t lines) {
   switch (lines) {
-    case kLeft | kRight: return 0xC4;
-    case kUp | kDown: return 0xB3;
-    case kDown | kRight: return 0xDA;
-    case kDown | kLeft: return 0xBF;
-    case kUp | kRight: return 0xC0;
-    case kUp | kLeft: return 0xD9;
-    case kUp | kDown | kRight: return 0xC3;
-    case kUp | kDown | kLeft: return 0xB4;
-    case kLeft | kRight | kDown: return 0xC2;
-    case kLeft | kRight | kUp: return 0xC1;
-    default: return 0xC5;
+    case kLeft | kRight:
+      return 0xC4;
+    case kUp | kDown:
+      return 0xB3;
+    case kDown | kRight:
+      return 0xDA;
+    case kDown | kLeft:
+      return 0xBF;
+    case kUp | kRight:
+      return 0xC0;
+    case kUp | kLeft:
+      return 0xD9;
+    case kUp | kDown | kRight:
+      return 0xC3;
+    case kUp | kDown | kLeft:
+      return 0xB4;
+    case kLeft | kRight | kDown:
+      return 0xC2;
+    case kLeft | kRight | kUp:
+      return 0xC1;
+    default:
+      return 0xC5;
   }
 }
 
@@ -111,9 +122,9 @@ void DrawStars(Picture& pic) {
     Colour colour;
   };
   static constexpr Star kStars[] = {
-      {2, 4, kDarkGrey},   {3, 10, kDarkGrey},  {2, 15, kLightRed},  {4, 3, kDarkGrey},
-      {1, 38, kDarkGrey},  {1, 52, kBrightBlue}, {2, 46, kDarkGrey}, {3, 55, kDarkGrey},
-      {17, 3, kDarkGrey},  {18, 9, kLightRed},  {19, 15, kDarkGrey}, {18, 50, kDarkGrey},
+      {2, 4, kDarkGrey},     {3, 10, kDarkGrey},   {2, 15, kLightRed},  {4, 3, kDarkGrey},
+      {1, 38, kDarkGrey},    {1, 52, kBrightBlue}, {2, 46, kDarkGrey},  {3, 55, kDarkGrey},
+      {17, 3, kDarkGrey},    {18, 9, kLightRed},   {19, 15, kDarkGrey}, {18, 50, kDarkGrey},
       {17, 55, kBrightBlue}, {19, 42, kDarkGrey},
   };
   for (const Star& s : kStars)
@@ -124,11 +135,11 @@ void DrawPanels(Picture& pic) {
   pic.Text(1, 1, "GAME NO.    ", kYellow, kBlue);
 
   // Command panel with its title, lower edge and shadow.
-  std::string title = " " + std::string(5, char(kHLine)) + " M E N U " +
-                      std::string(5, char(kHLine)) + " ";
+  std::string title =
+      " " + std::string(5, char(kHLine)) + " M E N U " + std::string(5, char(kHLine)) + " ";
   pic.Text(1, 59, title, kYellow, kRed);
-  static constexpr std::string_view kCommands[] = {
-      "T)ake Turn", "S)end Message", "R)edraw Screen", "W)ho's Playing", "Q)uit to BBS"};
+  static constexpr std::string_view kCommands[] = {"T)ake Turn", "S)end Message", "R)edraw Screen",
+                                                   "W)ho's Playing", "Q)uit to BBS"};
   for (int i = 0; i < 5; ++i) {
     int row = 2 + i;
     pic.Text(row, 59, std::string(21, ' '), kCyan, kBlue);
@@ -208,14 +219,13 @@ constexpr std::array<int, game::kCellCount> kCellOrder = {
 
 const std::array<LabelPosition, game::kCellCount + 1>& CellLabelPositions() {
   static constexpr std::array<LabelPosition, game::kCellCount + 1> kPositions = {{
-      {0, 0},   {2, 28},  {3, 22},  {4, 28},  {3, 34},  {4, 16},  {5, 22},  {6, 28},
-      {5, 34},  {4, 40},  {5, 10},  {6, 16},  {7, 22},  {7, 34},  {6, 40},  {5, 46},
-      {6, 4},   {7, 10},  {8, 16},  {9, 22},  {10, 28}, {9, 34},  {8, 40},  {7, 46},
-      {6, 52},  {8, 4},   {9, 10},  {10, 16}, {12, 28}, {10, 40}, {9, 46},  {8, 52},
-      {10, 4},  {11, 10}, {12, 16}, {13, 22}, {14, 28}, {13, 34}, {12, 40}, {11, 46},
-      {10, 52}, {12, 4},  {13, 10}, {14, 16}, {15, 22}, {16, 28}, {15, 34}, {14, 40},
-      {13, 46}, {12, 52}, {14, 4},  {15, 10}, {16, 16}, {17, 22}, {18, 28}, {17, 34},
-      {16, 40}, {15, 46}, {14, 52},
+      {0, 0},   {2, 28},  {3, 22},  {4, 28},  {3, 34},  {4, 16}, {5, 22},  {6, 28},  {5, 34},
+      {4, 40},  {5, 10},  {6, 16},  {7, 22},  {7, 34},  {6, 40}, {5, 46},  {6, 4},   {7, 10},
+      {8, 16},  {9, 22},  {10, 28}, {9, 34},  {8, 40},  {7, 46}, {6, 52},  {8, 4},   {9, 10},
+      {10, 16}, {12, 28}, {10, 40}, {9, 46},  {8, 52},  {10, 4}, {11, 10}, {12, 16}, {13, 22},
+      {14, 28}, {13, 34}, {12, 40}, {11, 46}, {10, 52}, {12, 4}, {13, 10}, {14, 16}, {15, 22},
+      {16, 28}, {15, 34}, {14, 40}, {13, 46}, {12, 52}, {14, 4}, {15, 10}, {16, 16}, {17, 22},
+      {18, 28}, {17, 34}, {16, 40}, {15, 46}, {14, 52},
   }};
   return kPositions;
 }
@@ -232,7 +242,8 @@ std::pair<Colour, Colour> CellColours(int value) {
       return {kYellow, kWhite};
     case game::kFarMark:
       return {kBrightWhite, kWhite};
-    default: return {kDarkGrey, kWhite};
+    default:
+      return {kDarkGrey, kWhite};
   }
 }
 

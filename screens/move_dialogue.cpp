@@ -49,10 +49,14 @@ void NotYourTurn(doorkit::Door& door) {
 
 const char* ColourName(int player) {
   switch (player) {
-    case 1: return "Blue";
-    case 2: return "Red";
-    case 3: return "Green";
-    default: return "";
+    case 1:
+      return "Blue";
+    case 2:
+      return "Red";
+    case 3:
+      return "Green";
+    default:
+      return "";
   }
 }
 

@@ -89,12 +89,11 @@ void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
   door.InputLine("ENTER MESSAGE  > ", message, Colour::kBrightWhite, Colour::kRed, 39);
   if (message.empty()) return;
 
-  game::SendNodeMessage(game::NodeMessagePath(programDir, node), game::BuildMessageLine(callerName, message),
-                        who.Pause());
+  game::SendNodeMessage(game::NodeMessagePath(programDir, node),
+                        game::BuildMessageLine(callerName, message), who.Pause());
 }
 
-void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath,
-                       const std::string& nodeId) {
+void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const std::string& nodeId) {
   door.AtCallEnd([whoPath, nodeId] {
     // The call is over: a lock another node holds is simply waited for.
     game::WhoFile(whoPath, nodeId, [](int) {}).MarkLeft();

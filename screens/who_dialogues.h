@@ -17,8 +17,7 @@ void WhoCommand(doorkit::Door& door, const game::WhoFile& who);
 // keys, a fault) marks the node's who.on entry as left, as Q does, so W on other
 // nodes no longer lists a caller who is gone. Not when the other program takes
 // over the call.
-void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath,
-                       const std::string& nodeId);
+void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const std::string& nodeId);
 // "S": ClearScreen, the list, the two prompts, the append. The caller redraws.
 void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
                         const std::string& programDir, std::string_view callerName);

@@ -11,8 +11,8 @@ inline constexpr int32_t kTicksPerDay = 1573032;
 
 struct LocalTime {
   int year = 1990;
-  int month = 1;  // 1-12
-  int day = 1;    // 1-31
+  int month = 1;            // 1-12
+  int day = 1;              // 1-31
   int64_t millisOfDay = 0;  // 0 .. 86'399'999
 };
 

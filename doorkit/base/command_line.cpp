@@ -15,9 +15,8 @@ void PrintUsage(const ProgramInfo& info, std::FILE* to) {
                static_cast<int>(info.synopsis.size()), info.synopsis.data());
 }
 
-std::optional<int> AnswerStandardOptions(int argc, const char* const* argv,
-                                         const ProgramInfo& info, std::FILE* out,
-                                         std::FILE* err) {
+std::optional<int> AnswerStandardOptions(int argc, const char* const* argv, const ProgramInfo& info,
+                                         std::FILE* out, std::FILE* err) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view word = argv[i];
     if (!LooksLikeOption(word)) break;

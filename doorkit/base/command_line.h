@@ -25,9 +25,8 @@ bool LooksLikeOption(std::string_view word);
 // --version answer on `out` and give exit code 0; an option that is neither
 // those nor the program's own gives the usage line on `err` and exit code 2.
 // Nothing: the program runs.
-std::optional<int> AnswerStandardOptions(int argc, const char* const* argv,
-                                         const ProgramInfo& info, std::FILE* out = stdout,
-                                         std::FILE* err = stderr);
+std::optional<int> AnswerStandardOptions(int argc, const char* const* argv, const ProgramInfo& info,
+                                         std::FILE* out = stdout, std::FILE* err = stderr);
 
 // "Usage: <name> <synopsis>".
 void PrintUsage(const ProgramInfo& info, std::FILE* to);

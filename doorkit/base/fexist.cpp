@@ -15,7 +15,7 @@ namespace doorkit {
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
 
@@ -56,7 +56,7 @@ std::string ProgramDir() {
 }
 
 bool FEXIST(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

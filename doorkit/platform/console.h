@@ -23,9 +23,8 @@ struct LocalKey {
 };
 
 inline constexpr uint8_t kScanF1 = 59, kScanF2 = 60, kScanF10 = 68;
-inline constexpr uint8_t kScanAltH = 35, kScanAltJ = 36, kScanAltC = 46,
-                         kScanAltR = 19, kScanAltX = 45, kScanAltMinus = 130,
-                         kScanAltEquals = 131;
+inline constexpr uint8_t kScanAltH = 35, kScanAltJ = 36, kScanAltC = 46, kScanAltR = 19,
+                         kScanAltX = 45, kScanAltMinus = 130, kScanAltEquals = 131;
 
 class LocalConsole {
  public:

@@ -83,7 +83,7 @@ void ArmTerminalRestore() {
     hooked = true;
     std::atexit(RestoreTerminalNow);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-      struct sigaction action{};
+      struct sigaction action {};
       action.sa_handler = OnFatalSignal;
       sigemptyset(&action.sa_mask);
       sigaction(kFatalSignals[i], &action, &gPreviousActions[i]);
@@ -101,20 +101,38 @@ std::optional<NamedKey> NamedOfCurses(wint_t code) {
   if (code >= static_cast<wint_t>(KEY_F(1)) && code <= static_cast<wint_t>(KEY_F(12)))
     return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (code - KEY_F(1)));
   switch (code) {
-    case KEY_UP: return NamedKey::kUp;
-    case KEY_DOWN: return NamedKey::kDown;
-    case KEY_LEFT: return NamedKey::kLeft;
-    case KEY_RIGHT: return NamedKey::kRight;
-    case KEY_HOME: case KEY_A1: return NamedKey::kHome;
-    case KEY_END: case KEY_C1: return NamedKey::kEnd;
-    case KEY_PPAGE: case KEY_A3: return NamedKey::kPageUp;
-    case KEY_NPAGE: case KEY_C3: return NamedKey::kPageDown;
-    case KEY_IC: return NamedKey::kInsert;
-    case KEY_DC: return NamedKey::kDelete;
-    case KEY_BTAB: return NamedKey::kBackTab;
-    case KEY_ENTER: return NamedKey::kEnter;
-    case KEY_BACKSPACE: return NamedKey::kBackspace;
-    default: return std::nullopt;
+    case KEY_UP:
+      return NamedKey::kUp;
+    case KEY_DOWN:
+      return NamedKey::kDown;
+    case KEY_LEFT:
+      return NamedKey::kLeft;
+    case KEY_RIGHT:
+      return NamedKey::kRight;
+    case KEY_HOME:
+    case KEY_A1:
+      return NamedKey::kHome;
+    case KEY_END:
+    case KEY_C1:
+      return NamedKey::kEnd;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return NamedKey::kPageUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return NamedKey::kPageDown;
+    case KEY_IC:
+      return NamedKey::kInsert;
+    case KEY_DC:
+      return NamedKey::kDelete;
+    case KEY_BTAB:
+      return NamedKey::kBackTab;
+    case KEY_ENTER:
+      return NamedKey::kEnter;
+    case KEY_BACKSPACE:
+      return NamedKey::kBackspace;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -182,7 +200,8 @@ class TerminalConsole final : public LocalConsole {
   int HeldKeyMillis() const override {
     const int64_t by = decoder_.DecideBy();
     if (by < 0 || suspended_) return -1;
-    return static_cast<int>(std::clamp<int64_t>(by - MonotonicMillis(), 0, KeyDecoder::kEscWindowMillis + 1));
+    return static_cast<int>(
+        std::clamp<int64_t>(by - MonotonicMillis(), 0, KeyDecoder::kEscWindowMillis + 1));
   }
 
   void Suspend() override {
@@ -222,8 +241,7 @@ class TerminalConsole final : public LocalConsole {
   }
   bool hungUp_ = false;
 
-  explicit TerminalConsole(SCREEN* screen)
-      : screen_(screen), decoder_(!IsUtf8Locale()) {
+  explicit TerminalConsole(SCREEN* screen) : screen_(screen), decoder_(!IsUtf8Locale()) {
     raw();
     noecho();
     nonl();
@@ -240,7 +258,8 @@ class TerminalConsole final : public LocalConsole {
 
   static bool IsUtf8Locale() {
     const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }
 
   void SetUpColours() {
@@ -252,7 +271,8 @@ class TerminalConsole final : public LocalConsole {
       for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < 16; ++fg) {
           init_pair(static_cast<short>(1 + bg * 16 + fg),
-                    static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0)), kCursesColour[bg]);
+                    static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0)),
+                    kCursesColour[bg]);
         }
       }
       colourMode_ = ColourMode::kSixteen;

@@ -17,8 +17,8 @@ namespace {
 // shared file. Closing is left out on purpose: every node opens the shared files
 // for writing, so closes would wake the readers of a file whenever one of them
 // merely read it.
-constexpr uint32_t kEvents = IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                             IN_ONLYDIR;
+constexpr uint32_t kEvents =
+    IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
 
 class NoFileWatch final : public FileWatch {
  public:
@@ -39,8 +39,8 @@ class InotifyWatch final : public FileWatch {
     }
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".")
-                            : slash == 0                ? std::string("/")
-                                                        : path.substr(0, slash);
+                            : slash == 0               ? std::string("/")
+                                                       : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return false;
     const int wd = inotify_add_watch(fd_, dir.c_str(), kEvents);

@@ -55,36 +55,67 @@ void SplitParams(const std::string& params, int& p1, int& modifier) {
 
 std::optional<NamedKey> LetterKey(char32_t final) {
   switch (final) {
-    case 'A': return NamedKey::kUp;
-    case 'B': return NamedKey::kDown;
-    case 'C': return NamedKey::kRight;
-    case 'D': return NamedKey::kLeft;
-    case 'H': return NamedKey::kHome;
-    case 'F': return NamedKey::kEnd;
-    case 'P': return NamedKey::kF1;
-    case 'Q': return NamedKey::kF2;
-    case 'R': return NamedKey::kF3;
-    case 'S': return NamedKey::kF4;
-    case 'Z': return NamedKey::kBackTab;
-    default: return std::nullopt;
+    case 'A':
+      return NamedKey::kUp;
+    case 'B':
+      return NamedKey::kDown;
+    case 'C':
+      return NamedKey::kRight;
+    case 'D':
+      return NamedKey::kLeft;
+    case 'H':
+      return NamedKey::kHome;
+    case 'F':
+      return NamedKey::kEnd;
+    case 'P':
+      return NamedKey::kF1;
+    case 'Q':
+      return NamedKey::kF2;
+    case 'R':
+      return NamedKey::kF3;
+    case 'S':
+      return NamedKey::kF4;
+    case 'Z':
+      return NamedKey::kBackTab;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<NamedKey> TildeKey(int code) {
   switch (code) {
-    case 1: case 7: return NamedKey::kHome;
-    case 2: return NamedKey::kInsert;
-    case 3: return NamedKey::kDelete;
-    case 4: case 8: return NamedKey::kEnd;
-    case 5: return NamedKey::kPageUp;
-    case 6: return NamedKey::kPageDown;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return NamedKey::kHome;
+    case 2:
+      return NamedKey::kInsert;
+    case 3:
+      return NamedKey::kDelete;
+    case 4:
+    case 8:
+      return NamedKey::kEnd;
+    case 5:
+      return NamedKey::kPageUp;
+    case 6:
+      return NamedKey::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + code - 11);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<NamedKey>(static_cast<int>(NamedKey::kF6) + code - 17);
-    case 23: return NamedKey::kF11;
-    case 24: return NamedKey::kF12;
-    default: return std::nullopt;
+    case 23:
+      return NamedKey::kF11;
+    case 24:
+      return NamedKey::kF12;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -94,7 +125,7 @@ uint8_t ScanOf(NamedKey key) {
   static constexpr std::array<uint8_t, 25> kScans = {
       59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134,  // F1-F12
       72, 80, 75, 77, 71, 79, 73, 81, 82, 83,            // cursor block
-      15, 0, 0,                                          // Shift-Tab, Enter, Backspace
+      15, 0,  0,                                         // Shift-Tab, Enter, Backspace
   };
   return kScans[static_cast<size_t>(key)];
 }

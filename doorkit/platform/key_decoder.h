@@ -14,9 +14,31 @@ namespace doorkit {
 
 // Keys the terminal library has already decoded.
 enum class NamedKey : uint8_t {
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
-  kBackTab, kEnter, kBackspace,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kBackTab,
+  kEnter,
+  kBackspace,
 };
 
 // BIOS scan code of an extended key (0 for Enter and Backspace, which are characters).

@@ -58,8 +58,7 @@ class Port {
 // 0 -> NullPort; QUINTARA_COM<n>=fd:N -> FdPort; =telnet:N -> TelnetPort over FdPort;
 // QUINTARA_COM<n>=/dev/... -> TtyPort;
 // otherwise StdioPort. `getenv` is injectable for tests.
-std::unique_ptr<Port> MakePort(int portNumber,
-                               const char* (*getenv)(const char*) = nullptr);
+std::unique_ptr<Port> MakePort(int portNumber, const char* (*getenv)(const char*) = nullptr);
 
 // SIGPIPE ignored; SIGHUP and SIGTERM set the hang-up flag that every port's
 // CarrierLost reports, and interrupt any wait (poll, a file lock) at once.

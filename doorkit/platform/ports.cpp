@@ -112,8 +112,8 @@ int InheritedDescriptorOf(const std::string& device) {
     if (ec != std::errc() || end != name.data() + name.size() || fd == ::dirfd(dir)) continue;
     struct stat st {};
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == want.st_rdev &&
-        flags >= 0 && (flags & O_ACCMODE) == O_RDWR) {
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == want.st_rdev && flags >= 0 &&
+        (flags & O_ACCMODE) == O_RDWR) {
       found = fd;
       break;
     }
@@ -128,7 +128,7 @@ int InheritedDescriptorOf(const std::string& device) {
 // --- signals -----------------------------------------------------------------
 
 void InstallSignalHandlers() {
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
@@ -140,7 +140,7 @@ void InstallSignalHandlers() {
 
   // Handled, never blocked, and without SA_RESTART: a wait in poll() or for a
   // file's lock (fcntl F_OFD_SETLKW) ends at once with EINTR.
-  struct sigaction hangup{};
+  struct sigaction hangup {};
   hangup.sa_handler = OnHangupSignal;
   sigemptyset(&hangup.sa_mask);
   hangup.sa_flags = 0;
@@ -301,7 +301,6 @@ int OutKindOf(int fd) {
   return flags >= 0 && (flags & O_NONBLOCK) ? kNonBlocking : kToggled;
 }
 
-
 }  // namespace
 
 ssize_t DescriptorPort::WriteNow(const char* bytes, size_t count) {
@@ -343,7 +342,7 @@ bool DescriptorPort::Drain() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && WouldBlock(errno)) return took;  // flow control, a full socket
-    lost_ = true;  // EPIPE, EIO, a closed socket: the caller is gone
+    lost_ = true;                                 // EPIPE, EIO, a closed socket: the caller is gone
   }
   // Gone, or all written: nothing stays for a line that will not take it.
   out_.clear();
@@ -368,7 +367,7 @@ bool FdPort::Open(int handshake) {
   if (DescriptorPort::Open(handshake)) return true;
   if (inFd_ >= 0)
     std::fprintf(stderr, "quintara: descriptor %d for the caller is not open; no caller on line\n",
-               inFd_);
+                 inFd_);
   return false;
 }
 
@@ -457,8 +456,8 @@ std::unique_ptr<Port> MakePort(int portNumber, const char* (*getenv)(const char*
     std::string_view digits = v.substr(v.find(':') + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
     if (ec != std::errc() || end != digits.data() + digits.size() || fd < 0) {
-      std::fprintf(stderr, "quintara: %s=%s is not %s:<number>; no caller on line\n",
-                   name.c_str(), value, telnet ? "telnet" : "fd");
+      std::fprintf(stderr, "quintara: %s=%s is not %s:<number>; no caller on line\n", name.c_str(),
+                   value, telnet ? "telnet" : "fd");
       fd = -1;
     }
     if (telnet) return std::make_unique<TelnetPort>(std::make_unique<FdPort>(fd));

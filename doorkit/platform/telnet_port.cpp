@@ -10,7 +10,9 @@ using namespace telnet;
 namespace {
 
 // What the door agrees to on its own side, and asks of the client.
-bool WeSupport(uint8_t code) { return code == kBinary || code == kEcho || code == kSuppressGoAhead; }
+bool WeSupport(uint8_t code) {
+  return code == kBinary || code == kEcho || code == kSuppressGoAhead;
+}
 bool ClientMay(uint8_t code) { return code == kBinary || code == kSuppressGoAhead; }
 
 // A socket that floods the door with bytes must not keep it from its clocks.

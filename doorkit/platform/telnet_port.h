@@ -12,8 +12,8 @@
 namespace doorkit {
 
 namespace telnet {
-inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253,
-                         kDont = 254, kIac = 255;
+inline constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
+                         kIac = 255;
 inline constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 }  // namespace telnet
 

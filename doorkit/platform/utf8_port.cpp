@@ -37,7 +37,8 @@ struct Report {
   int col;
 };
 std::optional<Report> FindReport(const std::string& bytes) {
-  for (size_t esc = bytes.find('\x1b'); esc != std::string::npos; esc = bytes.find('\x1b', esc + 1)) {
+  for (size_t esc = bytes.find('\x1b'); esc != std::string::npos;
+       esc = bytes.find('\x1b', esc + 1)) {
     size_t i = esc + 1;
     if (i >= bytes.size() || bytes[i] != '[') continue;
     ++i;

@@ -65,13 +65,13 @@ class LocalScreen {
  private:
   enum class State : uint8_t {
     kNormal,
-    kEscape,       // after ESC
-    kSequence,     // after ESC [
-    kPrivate,      // after ESC [ ... ?: consumed up to its final byte
-    kMusicStart,   // after ESC [ M
-    kMusic,        // inside ANSI music, up to ^N or ESC
+    kEscape,         // after ESC
+    kSequence,       // after ESC [
+    kPrivate,        // after ESC [ ... ?: consumed up to its final byte
+    kMusicStart,     // after ESC [ M
+    kMusic,          // inside ANSI music, up to ^N or ESC
     kAvatarCommand,  // after ^V
-    kAvatarArgs,   // collecting the bytes of an AVATAR command or a ^Y repeat
+    kAvatarArgs,     // collecting the bytes of an AVATAR command or a ^Y repeat
   };
   static constexpr int kParamSlots = 11;
   static constexpr int kRepeatBudget = kScreenCols * kScreenRowsMax;
@@ -124,8 +124,8 @@ class LocalScreen {
   void ScrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr);
   // The lowest row a move may reach: the window's, or the screen's from below it.
   int RowLimit() const;
-  void MoveTo(int row, int col);   // a move: limited as RowLimit says
-  void Place(int row, int col);    // a position: limited to the window
+  void MoveTo(int row, int col);  // a move: limited as RowLimit says
+  void Place(int row, int col);   // a position: limited to the window
   void PlaceWithin(int row, int col, int bottom);
   // Inside a repeat, takes cells from the command's budget; false (and the
   // repeat ends) when the budget cannot pay for them.

@@ -370,8 +370,7 @@ bool EncodeRow(Encoder& e, RowCells& r, const LocalScreen& to, int row,
 // The row a colour at a time, as a picture's layers, in the order given: the
 // cells of the colours still to come may be written over meanwhile.
 bool EncodeLayers(Encoder& e, RowCells& r, const LocalScreen& to, int row,
-                  const std::vector<uint8_t>& layers, std::vector<Island>& islands,
-                  bool& wrote) {
+                  const std::vector<uint8_t>& layers, std::vector<Island>& islands, bool& wrote) {
   for (size_t i = 0; i < layers.size(); ++i) {
     for (int c = 1; c <= kScreenCols; ++c) {
       const Cell& cell = to.At(row, c);

@@ -111,8 +111,7 @@ bool FakeFileWatch::TakeChange(const std::string& path) {
 }
 
 FakeWorld::FakeWorld()
-    : pendingPort(std::make_unique<FakePort>()),
-      pendingConsole(std::make_unique<FakeConsole>()) {
+    : pendingPort(std::make_unique<FakePort>()), pendingConsole(std::make_unique<FakeConsole>()) {
   port = pendingPort.get();
   console = pendingConsole.get();
   pendingWatch = std::make_unique<FakeFileWatch>();

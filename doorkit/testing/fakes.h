@@ -69,7 +69,7 @@ class FakePort : public Port {
   bool carrierLost = false;
   bool stdio = false;
   int handshake = -1;
-  std::string dtrLog;  // "01" per hang-up
+  std::string dtrLog;     // "01" per hang-up
   bool released = false;  // between ReleaseForExec and TakeBackAfterExec
   int releases = 0;
 };
@@ -109,9 +109,9 @@ class FakeFileWatch : public FileWatch {
   void Touch(const std::string& path) { touched.push_back(path); }
 
   std::vector<std::string> watched;
-  std::vector<std::string> touched;   // not yet collected
-  std::vector<std::string> changed;   // collected, not yet taken
-  bool sees = true;  // false: like a door directory whose changes raise no event
+  std::vector<std::string> touched;  // not yet collected
+  std::vector<std::string> changed;  // collected, not yet taken
+  bool sees = true;                  // false: like a door directory whose changes raise no event
 };
 
 // A Door on fakes. The port and console are kept here and lent to the Door when

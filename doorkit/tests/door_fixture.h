@@ -80,7 +80,8 @@ class DoorTest : public ::testing::Test {
 
   static int Count(const std::string& haystack, const std::string& needle) {
     int n = 0;
-    for (size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
+    for (size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1))
+      ++n;
     return n;
   }
 

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"UpperCasedAndCut", "abcd\r", -3, "ABC", "ABC"},
         LineCase{"BackspaceOnEmptySendsNothing", "\bx\r", 10, "x", "x"},
-        LineCase{"BackspaceAndDelete", "abc\b\x7f" "d\r", 10, "ad", "abc" + kErase + kErase + "d"},
+        LineCase{"BackspaceAndDelete",
+                 "abc\b\x7f"
+                 "d\r",
+                 10, "ad", "abc" + kErase + kErase + "d"},
         // A cursor key from an ANSI terminal: ESC clears, "[A" is then typed.
         LineCase{"CursorKeyFromCaller", "ab\x1b[A\r", 10, "[A", "ab" + kErase + kErase + "[A"},
         LineCase{"ControlBytesNeverEnter", "a\x16\x19\x0c\x07\x01\tb\r", 10, "ab", "ab"},
@@ -85,7 +88,8 @@ TEST_F(DoorTest, IdleCallerIsWarnedThenHungUp) {
   // Output seen at the end of a wait was sent when the wait before it ended.
   clock.onWait = [&] {
     seen += Sent();
-    if (warnedAt < 0 && seen.find("timeout in 30 seconds") != std::string::npos) warnedAt = waitEnded;
+    if (warnedAt < 0 && seen.find("timeout in 30 seconds") != std::string::npos)
+      warnedAt = waitEnded;
     if (hungAt < 0 && seen.find("Hanging Up...") != std::string::npos) hungAt = waitEnded;
     waitEnded = SecondsSinceStart();
   };

@@ -115,11 +115,10 @@ TEST_P(RedrawTest, SendsTheChangesOrTheDrawingWhereTheScreenIsNotKnown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Redraws, RedrawTest,
-    ::testing::Values(
-        RedrawCase{"Ansi", 1, false, "\x1b[5;16H\x1b[1;33;44mtwo\x1b[9;10H\x1b[m"},
-        RedrawCase{"Avatar", 2, false,
-                   "\x16\x08\x05\x10\x16\x01\x1etwo\x16\x08\x09\x0a\x16\x01\x07"},
-        RedrawCase{"Plain", 0, false, ""}, RedrawCase{"NotKnown", 1, true, ""}),
+    ::testing::Values(RedrawCase{"Ansi", 1, false, "\x1b[5;16H\x1b[1;33;44mtwo\x1b[9;10H\x1b[m"},
+                      RedrawCase{"Avatar", 2, false,
+                                 "\x16\x08\x05\x10\x16\x01\x1etwo\x16\x08\x09\x0a\x16\x01\x07"},
+                      RedrawCase{"Plain", 0, false, ""}, RedrawCase{"NotKnown", 1, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DoorTest, ARedrawThatClearsIsDrawnFromBlankOnceTheScreenIsForgotten) {

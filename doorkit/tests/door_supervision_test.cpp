@@ -23,7 +23,8 @@ std::string ClockField(Door& door) {
 TEST_F(DoorTest, StatusLineShowsTheCall) {
   Start(1, "30");
   const CellBuffer view = door.SysopView();
-  EXPECT_EQ(SysopRow(24), messages[Msg::kStatusText] + std::string(80 - messages[Msg::kStatusText].size(), ' '));
+  EXPECT_EQ(SysopRow(24),
+            messages[Msg::kStatusText] + std::string(80 - messages[Msg::kStatusText].size(), ' '));
   EXPECT_EQ(SysopRow(25).substr(1, 25), "John Smith of Springfield");
   EXPECT_EQ(SysopRow(25).substr(54, 9), "2400 Baud");
   EXPECT_EQ(view.At(25, 1).attr, 64);
@@ -34,7 +35,8 @@ TEST_F(DoorTest, StatusLineShowsTheCall) {
   door.PrintText("\x1b[23;1Hprompt\r\ntyped");
   EXPECT_EQ(door.Screen().RowText(24).substr(0, 6), "typed ");
   EXPECT_EQ(door.Screen().RowText(25), std::string(80, ' '));
-  EXPECT_EQ(SysopRow(24), messages[Msg::kStatusText] + std::string(80 - messages[Msg::kStatusText].size(), ' '));
+  EXPECT_EQ(SysopRow(24),
+            messages[Msg::kStatusText] + std::string(80 - messages[Msg::kStatusText].size(), ' '));
   EXPECT_EQ(door.SysopView().cursorRow, 24);
 }
 
@@ -141,7 +143,8 @@ TEST_P(FunctionKeyTest, EndsTheCallInsideWaitKey) {
 TEST_P(FunctionKeyTest, EndsTheCallInsideDelayTicks) {
   Start(1);
   clock.onWait = [&] {
-    if (SecondsSinceStart() > 1 && world.console->keys.empty()) world.console->PressExtended(GetParam());
+    if (SecondsSinceStart() > 1 && world.console->keys.empty())
+      world.console->PressExtended(GetParam());
   };
   EXPECT_THROW(door.DelayTicks(1000), DoorExit);
   EXPECT_LT(SecondsSinceStart(), 1.2);

@@ -92,8 +92,7 @@ TEST_F(DoorTest, AByteReadByTheCarrierTestEndsTheWait) {
 TEST_F(DoorTest, AWaitWakesForTheTimeLimit) {
   Start(1, "2");
   // The two-minute warning is due at once; the limit comes while the caller idles.
-  EXPECT_THROW(
-      for (;;) door.WaitForActivity(-1), DoorExit);
+  EXPECT_THROW(for (;;) door.WaitForActivity(-1), DoorExit);
   // Seconds left below -1 (from 2 minutes less 18 ticks), then the DTR drop.
   EXPECT_NEAR(SecondsSinceStart(), 2 * 60 - 18 / 18.2 + 1.5 + 55 / 18.2, 0.1);
   EXPECT_NE(Sent().find("Time Limit Exceeded"), std::string::npos);

@@ -23,12 +23,12 @@ using testing::FakeWorld;
 using Kind = CallerLine::Kind;
 
 struct Door32 {
-  std::string comm = "2", handle = "5", baud = "115200", bbs = "Synchronet BBS 3.20",
-              record = "7", real = "Arthur Dent", alias = "Zaphod", security = "50",
-              minutes = "42", emulation = "1", node = "3";
+  std::string comm = "2", handle = "5", baud = "115200", bbs = "Synchronet BBS 3.20", record = "7",
+              real = "Arthur Dent", alias = "Zaphod", security = "50", minutes = "42",
+              emulation = "1", node = "3";
   std::string eol = "\r\n";
   std::string Text(int lines = kDoor32Lines) const {
-    const std::string all[] = {comm, handle, baud,    bbs,       record, real,
+    const std::string all[] = {comm,  handle,   baud,    bbs,       record, real,
                                alias, security, minutes, emulation, node};
     std::string out;
     for (int i = 0; i < lines; ++i) out += all[i] + eol;
@@ -137,8 +137,8 @@ TEST_F(Door32StartTest, EachPackagesDoor32GivesTheRightLine) {
     int port;
   };
   const Case cases[] = {
-      {"telnet socket handle", "2", std::to_string(sockets[1]), "", Kind::kTelnetSocket,
-       sockets[1], 1},
+      {"telnet socket handle", "2", std::to_string(sockets[1]), "", Kind::kTelnetSocket, sockets[1],
+       1},
       {"telnet, handle -1: standard input/output", "2", "-1", "", Kind::kStdio, -1, 1},
       {"telnet, handle 0: the pty on standard input", "2", "0", "", Kind::kStdio, -1, 1},
       {"telnet, handle of a closed descriptor", "2", "987", "", Kind::kStdio, -1, 1},

@@ -65,8 +65,9 @@ class StartDoorTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   void WriteConfig(const std::string& name, const std::string& dropItem) {
-    Write(name, "3\r\n" + dropItem + "\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n"
-                "40\r\n14\r\n10\r\n");
+    Write(name, "3\r\n" + dropItem +
+                    "\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n"
+                    "40\r\n14\r\n10\r\n");
   }
   // The error line start-up showed, or empty when it returned; the sysop's form
   // (what standard error gets) in `sysop`.
@@ -173,12 +174,15 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
        "ERROR: " + dir_ + "door.sys not found or BBS type not recognized."},
       {"unknown.cfg", "ERROR: users.dat not found or BBS type not recognized.",
        "ERROR: " + dir_ + "users.dat not found or BBS type not recognized."},
-      {"short.cfg", "ERROR: chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
-                    "data) is missing.",
-       "ERROR: " + dir_ + "chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
-                          "data) is missing."},
-      {"none.cfg", "Configuration file none.cfg not found. Usage: quintara <configuration file "
-                   "name or path>",
+      {"short.cfg",
+       "ERROR: chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
+       "data) is missing.",
+       "ERROR: " + dir_ +
+           "chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
+           "data) is missing."},
+      {"none.cfg",
+       "Configuration file none.cfg not found. Usage: quintara <configuration file "
+       "name or path>",
        "Configuration file none.cfg not found in " + dir_ +
            ". Usage: quintara <configuration file name or path>"},
       {"  ", "No configuration file named. Usage: quintara <configuration file name or path>",

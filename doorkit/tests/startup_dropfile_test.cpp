@@ -98,8 +98,8 @@ TEST(ReadDropFile, LocalFlagsAndSpeedCodes) {
   struct {
     const char* code;
     const char* baud;
-  } speeds[] = {{"1", "300 Baud"}, {"2", "1200 Baud"}, {"3", "9600 Baud"},
-                {"4", "2400 Baud"}, {"0", "0"},       {"38400", "38400"}};
+  } speeds[] = {{"1", "300 Baud"},  {"2", "1200 Baud"}, {"3", "9600 Baud"},
+                {"4", "2400 Baud"}, {"0", "0"},         {"38400", "38400"}};
   for (const auto& s : speeds) {
     std::string bytes = call;
     bytes.replace(bytes.find("\n5\n") + 1, 1, s.code);

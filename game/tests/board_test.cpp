@@ -227,7 +227,8 @@ TEST_F(RulesTest, MarkingTargetsAndValidatingChoices) {
   EXPECT_TRUE(Rules::ValidPiece(b, 50, 1));
 
   // Hemmed in: every cell within reach taken, nothing is marked.
-  BoardArray full = Board({{16, 1}, {10, 2}, {17, 2}, {25, 2}, {5, 1}, {11, 1}, {18, 2}, {26, 2}, {32, 1}});
+  BoardArray full =
+      Board({{16, 1}, {10, 2}, {17, 2}, {25, 2}, {5, 1}, {11, 1}, {18, 2}, {26, 2}, {32, 1}});
   const BoardArray before = full;
   rules_.MarkTargets(full, 16);
   EXPECT_EQ(full, before);
@@ -240,16 +241,14 @@ TEST_F(RulesTest, CloneAndJumpCaptureOnlyTheTargetsNearCells) {
     BoardArray start, expected;
   } cases[] = {
       // Clone 1 -> 3: 1 keeps its piece; 2, 4, 7 are next to 3, 5 and 9 are not.
-      {"clone", 2, 1, 3, 1,
-       Board({{1, 1}, {2, 2}, {4, 2}, {7, 2}, {5, 2}, {9, 2}}),
+      {"clone", 2, 1, 3, 1, Board({{1, 1}, {2, 2}, {4, 2}, {7, 2}, {5, 2}, {9, 2}}),
        Board({{1, 1}, {3, 1}, {2, 1}, {4, 1}, {7, 1}, {5, 2}, {9, 2}})},
       // Jump 1 -> 7: 1 is left empty; both opponents next to 7 change sides.
       {"jump, three players", 3, 1, 7, 1,
        Board({{1, 1}, {3, 2}, {6, 3}, {12, 3}, {13, 1}, {2, 2}, {20, 3}}),
        Board({{7, 1}, {3, 1}, {6, 1}, {12, 1}, {13, 1}, {2, 2}, {20, 3}})},
       // Player 2 jumping 20 -> 7 over the hole.
-      {"jump over the hole", 2, 20, 7, 2,
-       Board({{20, 2}, {8, 1}, {28, 1}}),
+      {"jump over the hole", 2, 20, 7, 2, Board({{20, 2}, {8, 1}, {28, 1}}),
        Board({{7, 2}, {8, 2}, {28, 1}})},
   };
   for (Case& c : cases) {
@@ -303,7 +302,8 @@ TEST_F(RulesTest, TwoPlayerWipeOutGivesTheEmptyCellsToTheMover) {
 TEST_F(RulesTest, TwoPlayerBlockedOpponentEndsTheGameAndCanStillWin) {
   // Cell 54 is the only empty cell; everything within two steps of it is Blue's,
   // everything else Red's. Red is due next and cannot move.
-  BoardArray b = Board({{54, 0}, {36, 1}, {44, 1}, {45, 1}, {46, 1}, {52, 1}, {53, 1}, {55, 1}, {56, 1}}, 2);
+  BoardArray b =
+      Board({{54, 0}, {36, 1}, {44, 1}, {45, 1}, {46, 1}, {52, 1}, {53, 1}, {55, 1}, {56, 1}}, 2);
   GameRecord r = InPlay(2);
   EXPECT_FALSE(rules_.HasPossiblePlay(b, 2));
   EXPECT_TRUE(rules_.HasPossiblePlay(b, 1));
@@ -364,7 +364,7 @@ TEST_F(RulesTest, ThreePlayerAdvanceTurn) {
     int eliminated;  // seat reading ELIMINATED, 0 for none
     int turn;        // seat whose field turnName copies
     std::initializer_list<int> canMove;
-    int expected;    // seat due next
+    int expected;  // seat due next
   } cases[] = {
       {"1 to 2", 0, 1, {1, 2, 3}, 2},
       {"2 blocked, 3 taken untested", 0, 1, {1}, 3},
@@ -403,7 +403,7 @@ TEST(DecideWinnerTest, HighestCountWinsElseTie) {
     int c1, c2, c3;
     const char* winner;
   } cases[] = {{20, 20, 18, "TIE GAME!"}, {20, 18, 20, "TIE GAME!"}, {18, 20, 20, "TIE GAME!"},
-               {18, 19, 20, "Cy"},        {30, 28, 0, "Ann"},         {1, 57, 0, "Bob"},
+               {18, 19, 20, "Cy"},        {30, 28, 0, "Ann"},        {1, 57, 0, "Bob"},
                {29, 29, 0, "TIE GAME!"},  {0, 0, 0, "TIE GAME!"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Rules::DecideWinner({c.c1, c.c2, c.c3}, r), c.winner)

@@ -35,8 +35,8 @@ class GameEndTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     gameFile_ = dir_ + "/quintara.dat";
-    paths_ = MakeScorePaths(dir_, dir_ + "/w.ans", dir_ + "/w.asc", dir_ + "/f.ans",
-                            dir_ + "/f.asc");
+    paths_ =
+        MakeScorePaths(dir_, dir_ + "/w.ans", dir_ + "/w.asc", dir_ + "/f.ans", dir_ + "/f.asc");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -68,9 +68,8 @@ class GameEndTest : public ::testing::Test {
   EndResult Finish(const EndStepHook& hook = {}) {
     const GameEnd end{1, closed_, "Ann", "12-31-2026", kFameWins};
     return FinishGameRecord(
-        gameFile_, paths_, end,
-        [this](const GameRecord& r) { return Encode(r) == Encode(open_); }, Screens(), kNoPause,
-        hook, calls_);
+        gameFile_, paths_, end, [this](const GameRecord& r) { return Encode(r) == Encode(open_); },
+        Screens(), kNoPause, hook, calls_);
   }
   bool CompletePending(const EndStepHook& hook = {}) {
     return CompletePendingGameEnd(gameFile_, paths_, Screens(), kNoPause, hook);
@@ -148,10 +147,9 @@ class GameEndTest : public ::testing::Test {
   testing::FakeFileCalls calls_;  // a full disk where a test says
 };
 
-constexpr EndStep kSteps[] = {EndStep::kBegun,          EndStep::kJournalWritten,
-                              EndStep::kGameClosed,     EndStep::kScoresWritten,
-                              EndStep::kFameWritten,    EndStep::kScreensWritten,
-                              EndStep::kDone};
+constexpr EndStep kSteps[] = {
+    EndStep::kBegun,       EndStep::kJournalWritten, EndStep::kGameClosed, EndStep::kScoresWritten,
+    EndStep::kFameWritten, EndStep::kScreensWritten, EndStep::kDone};
 
 TEST_F(GameEndTest, AnEndFinishedAtOnceCountsTheWinOrEndsThePeriod) {
   for (bool periodEnds : {false, true}) {
@@ -238,10 +236,11 @@ TEST_F(GameEndTest, AGameWhoseEndWaitsKeepsItsRecordAndAnotherNodesEndCompletesI
   GameRecord otherClosed = other;
   otherClosed.status = Field(kStatusOver, 10);
   const GameEnd end{2, otherClosed, "Bob", "12-31-2026", kFameWins};
-  EXPECT_EQ(FinishGameRecord(gameFile_, paths_, end,
-                             [&](const GameRecord& r) { return Encode(r) == Encode(other); },
-                             Screens(), kNoPause),
-            EndResult::kPeriodEnded);  // Bob's third win
+  EXPECT_EQ(
+      FinishGameRecord(
+          gameFile_, paths_, end, [&](const GameRecord& r) { return Encode(r) == Encode(other); },
+          Screens(), kNoPause),
+      EndResult::kPeriodEnded);  // Bob's third win
   const std::vector<FameRecord> fame = ReadFame(paths_.fameFile);
   ASSERT_EQ(fame.size(), 2u);
   EXPECT_EQ(Unpadded(fame[1].name), "Bob");

@@ -23,16 +23,16 @@ GameBytes GoldenBytes() {
   text(20, "Bob");
   text(40, "NONE");
   for (int k = 1; k <= 58; ++k) i16(60 + 2 * (k - 1), 0, 0);
-  i16(60, 1, 0);                   // cell 1: Blue
-  i16(60 + 2 * 15, 2, 0);          // cell 16: Red
-  i16(60 + 2 * 57, 3, 0);          // cell 58: Green
+  i16(60, 1, 0);           // cell 1: Blue
+  i16(60 + 2 * 15, 2, 0);  // cell 16: Red
+  i16(60 + 2 * 57, 3, 0);  // cell 58: Green
   text(176, "Bob");
-  i16(196, 0x02, 0x00);            // playerCount 2
+  i16(196, 0x02, 0x00);  // playerCount 2
   text(198, "12-31-2026");
   text(208, "Ann moved 7 to 12");
-  i16(258, 0x02, 0x01);            // 258
-  i16(260, 0xFE, 0xFF);            // -2
-  i16(262, 0x00, 0x80);            // -32768
+  i16(258, 0x02, 0x01);  // 258
+  i16(260, 0xFE, 0xFF);  // -2
+  i16(262, 0x00, 0x80);  // -32768
   return b;
 }
 
@@ -92,10 +92,10 @@ TEST(GameRecordCodecTest, TextsArePaddedAndCutInTheFileAndReadBackPlain) {
 
 TEST(GameRecordCodecTest, CellValuesOutsideZeroToThreeReadAsEmpty) {
   GameBytes b = GoldenBytes();
-  b[60] = 7;                       // cell 1 = 7
-  b[62] = 0xFF, b[63] = 0xFF;      // cell 2 = -1
-  b[64] = 4;                       // cell 3 = 4, a mark never belongs in the file
-  b[66] = 3, b[67] = 1;            // cell 4 = 259
+  b[60] = 7;                   // cell 1 = 7
+  b[62] = 0xFF, b[63] = 0xFF;  // cell 2 = -1
+  b[64] = 4;                   // cell 3 = 4, a mark never belongs in the file
+  b[66] = 3, b[67] = 1;        // cell 4 = 259
   const GameRecord r = Decode(b);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(r.cells[i], 0) << "cell " << i + 1;
   EXPECT_EQ(r.cells[15], 2);
@@ -110,7 +110,7 @@ TEST(GameRecordTest, NamesAndSeats) {
   r.player2 = "Ann";
   EXPECT_EQ(SeatOf(r, StoredName(longName)), 1);  // he finds the game he created
   EXPECT_EQ(SeatOf(r, "Ann"), 2);
-  EXPECT_EQ(SeatOf(r, "ann"), 0);                  // case counts
+  EXPECT_EQ(SeatOf(r, "ann"), 0);  // case counts
   EXPECT_EQ(SeatOf(r, ""), 0);
   EXPECT_FALSE(IsTwoPlayer(r));
 }

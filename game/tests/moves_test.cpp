@@ -52,7 +52,8 @@ TEST_F(MovesTest, LegalMoveCountsFromFixedPositions) {
   };
   for (const Case& c : cases) {
     for (int p = 1; p <= 3; ++p) {
-      EXPECT_EQ(LegalMoves(table_, c.board, p).size(), size_t(c.counts[p])) << c.name << " player " << p;
+      EXPECT_EQ(LegalMoves(table_, c.board, p).size(), size_t(c.counts[p]))
+          << c.name << " player " << p;
     }
   }
   // The crowded position, move by move: 7 reaches 3 (one step) and 20 (a jump
@@ -70,8 +71,8 @@ TEST_F(MovesTest, OrderFollowsTheNeighbourFile) {
   // Cell 1's lists written in another order: the moves follow the file, not the
   // cell numbers.
   std::string bytes = GenerateNeighbourFile();
-  bytes[0] = 4, bytes[4] = 2;            // near 4 3 2
-  bytes[12] = 9, bytes[20] = 5;          // far 9 6 7 8 5
+  bytes[0] = 4, bytes[4] = 2;    // near 4 3 2
+  bytes[12] = 9, bytes[20] = 5;  // far 9 6 7 8 5
   const auto shuffled = NeighbourTable::Parse(bytes, nullptr);
   ASSERT_TRUE(shuffled);
   const BoardArray one = Position({{1, 1}});
@@ -87,16 +88,32 @@ TEST_F(MovesTest, PlayingACloneAJumpAndTheirCaptures) {
     BoardArray start, expected;
     MoveKind kind;
   } cases[] = {
-      {"clone keeps its origin", {1, 3}, 1, Position({{1, 1}, {4, 2}, {8, 2}, {9, 2}}),
-       Position({{1, 1}, {3, 1}, {4, 1}, {8, 1}, {9, 2}}), MoveKind::kClone},
-      {"jump empties its origin", {1, 7}, 1, Position({{1, 1}, {3, 2}, {13, 2}, {20, 2}}),
-       Position({{7, 1}, {3, 1}, {13, 1}, {20, 2}}), MoveKind::kJump},
+      {"clone keeps its origin",
+       {1, 3},
+       1,
+       Position({{1, 1}, {4, 2}, {8, 2}, {9, 2}}),
+       Position({{1, 1}, {3, 1}, {4, 1}, {8, 1}, {9, 2}}),
+       MoveKind::kClone},
+      {"jump empties its origin",
+       {1, 7},
+       1,
+       Position({{1, 1}, {3, 2}, {13, 2}, {20, 2}}),
+       Position({{7, 1}, {3, 1}, {13, 1}, {20, 2}}),
+       MoveKind::kJump},
       // Over the top hole: 7 and 20 are two steps apart.
-      {"jump over the hole", {20, 7}, 2, Position({{20, 2}, {6, 1}, {12, 3}, {1, 1}}),
-       Position({{7, 2}, {6, 2}, {12, 2}, {1, 1}}), MoveKind::kJump},
+      {"jump over the hole",
+       {20, 7},
+       2,
+       Position({{20, 2}, {6, 1}, {12, 3}, {1, 1}}),
+       Position({{7, 2}, {6, 2}, {12, 2}, {1, 1}}),
+       MoveKind::kJump},
       // Marks a screen left on the board are not the rules: the distance is.
-      {"marks ignored", {1, 2}, 3, Position({{1, 3}, {2, 5}, {3, 4}, {5, 1}}),
-       Position({{1, 3}, {2, 3}, {5, 3}}), MoveKind::kClone},
+      {"marks ignored",
+       {1, 2},
+       3,
+       Position({{1, 3}, {2, 5}, {3, 4}, {5, 1}}),
+       Position({{1, 3}, {2, 3}, {5, 3}}),
+       MoveKind::kClone},
   };
   for (const Case& c : cases) {
     BoardArray b = c.start;
@@ -114,12 +131,8 @@ TEST_F(MovesTest, IllegalMovesAreRefusedAndLeaveTheBoard) {
     Move move;
     int player;
   } cases[] = {
-      {"not his piece", {3, 2}, 1},
-      {"occupied target", {1, 3}, 1},
-      {"three steps", {1, 10}, 1},
-      {"same cell", {1, 1}, 1},
-      {"off the board", {1, 59}, 1},
-      {"origin 0", {0, 2}, 1},
+      {"not his piece", {3, 2}, 1}, {"occupied target", {1, 3}, 1}, {"three steps", {1, 10}, 1},
+      {"same cell", {1, 1}, 1},     {"off the board", {1, 59}, 1},  {"origin 0", {0, 2}, 1},
       {"player 4", {1, 2}, 4},
   };
   for (const Case& c : cases) {

@@ -81,7 +81,8 @@ void NoteAlarm(int) {}
 TEST_F(SharedFileTest, AWaitForAHeldLockEndsWhenTheProgramSaysSoOnASignal) {
   SetContents("x");
   struct HungUp {};
-  struct sigaction alarm{}, old{};
+  struct sigaction alarm {
+  }, old{};
   alarm.sa_handler = NoteAlarm;
   sigemptyset(&alarm.sa_mask);
   alarm.sa_flags = 0;  // no SA_RESTART, as the kit's hang-up handlers
@@ -91,18 +92,19 @@ TEST_F(SharedFileTest, AWaitForAHeldLockEndsWhenTheProgramSaysSoOnASignal) {
     itimerval once{};
     once.it_value.tv_usec = 100'000;
     setitimer(ITIMER_REAL, &once, nullptr);
-    EXPECT_THROW(WithLockedFile(path_, OpenMode::kMustExist,
-                                [&](int) {
-                                  if (++asked == 2) throw HungUp{};  // the second: the signal
-                                },
-                                [](LockedFile&) { ADD_FAILURE() << "ran without the lock"; }),
+    EXPECT_THROW(WithLockedFile(
+                     path_, OpenMode::kMustExist,
+                     [&](int) {
+                       if (++asked == 2) throw HungUp{};  // the second: the signal
+                     },
+                     [](LockedFile&) { ADD_FAILURE() << "ran without the lock"; }),
                  HungUp);
   });
   sigaction(SIGALRM, &old, nullptr);
   EXPECT_EQ(asked, 2);
   // Released at the end of the sequence.
-  EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMustExist, [](int) { FAIL(); },
-                             [](LockedFile&) {}));
+  EXPECT_TRUE(WithLockedFile(
+      path_, OpenMode::kMustExist, [](int) { FAIL(); }, [](LockedFile&) {}));
 }
 
 TEST_F(SharedFileTest, CreationAndExistence) {
@@ -231,11 +233,18 @@ TEST_F(SharedFileTest, ALinkInPlaceOfAFileIsRefusedAndItsTargetUntouched) {
     const char* what;
     std::function<void()> access;
   } cases[] = {
-      {"lock, may create", [&] { WithLockedFile(path_, OpenMode::kMayCreate, nullptr,
-                                                [](LockedFile& f) { f.ReplaceAll("x"); }); }},
-      {"lock, must exist", [&] { WithLockedFile(path_, OpenMode::kMustExist, nullptr,
-                                                [](LockedFile& f) { f.AppendText("x"); }); }},
-      {"shared read", [&] {
+      {"lock, may create",
+       [&] {
+         WithLockedFile(path_, OpenMode::kMayCreate, nullptr,
+                        [](LockedFile& f) { f.ReplaceAll("x"); });
+       }},
+      {"lock, must exist",
+       [&] {
+         WithLockedFile(path_, OpenMode::kMustExist, nullptr,
+                        [](LockedFile& f) { f.AppendText("x"); });
+       }},
+      {"shared read",
+       [&] {
          std::string read;
          ReadFileShared(path_, read);
        }},
@@ -257,8 +266,7 @@ TEST_F(SharedFileTest, ALinkInPlaceOfAFileIsRefusedAndItsTargetUntouched) {
   // A link to a missing file is not created through either.
   fs::remove(path_);
   fs::create_symlink(dir_ + "/nowhere", path_);
-  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMayCreate, nullptr, [](LockedFile&) {}),
-               FileError);
+  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMayCreate, nullptr, [](LockedFile&) {}), FileError);
   EXPECT_FALSE(fs::exists(dir_ + "/nowhere"));
   // Board data the sysop installed may be a link: it is only read.
   fs::remove(path_);

@@ -91,8 +91,8 @@ TEST_F(SocialConcurrencyTest, TakesAgainstAppendsLoseNothing) {
       }
     }
   }
-  const double ms = std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   std::map<int, int> next;  // sender -> the message number expected next
   std::set<std::string> seen;
@@ -105,9 +105,10 @@ TEST_F(SocialConcurrencyTest, TakesAgainstAppendsLoseNothing) {
     next[sender] = number + 1;
   }
   const int lost = kSenders * kEach - static_cast<int>(seen.size());
-  std::printf("[ figures  ] %d senders x %d messages against one taker: %zu taken, %d lost, "
-              "%d out of order, %d empty takes, %.0f ms\n",
-              kSenders, kEach, taken.size(), lost, outOfOrder, emptyTakes, ms);
+  std::printf(
+      "[ figures  ] %d senders x %d messages against one taker: %zu taken, %d lost, "
+      "%d out of order, %d empty takes, %.0f ms\n",
+      kSenders, kEach, taken.size(), lost, outOfOrder, emptyTakes, ms);
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(outOfOrder, 0);
   EXPECT_FALSE(fs::exists(path));
@@ -115,8 +116,8 @@ TEST_F(SocialConcurrencyTest, TakesAgainstAppendsLoseNothing) {
 
 TEST_F(SocialConcurrencyTest, WinsAgainstHallOfFameResetsLoseNothing) {
   constexpr int kNodes = 4, kEach = 150, kThreshold = 7;
-  const ScorePaths paths = MakeScorePaths(dir_, dir_ + "w.ans", dir_ + "w.asc",
-                                          dir_ + "f.ans", dir_ + "f.asc");
+  const ScorePaths paths =
+      MakeScorePaths(dir_, dir_ + "w.ans", dir_ + "w.asc", dir_ + "f.ans", dir_ + "f.asc");
   const auto start = std::chrono::steady_clock::now();
   for (pid_t pid : Start(kNodes, [&](int) {
          for (int k = 0; k < kEach; ++k) {
@@ -127,8 +128,8 @@ TEST_F(SocialConcurrencyTest, WinsAgainstHallOfFameResetsLoseNothing) {
        })) {
     Reap(pid, true);
   }
-  const double ms = std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   const auto entries = static_cast<int>(ReadFame(paths.fameFile).size());
   int open = 0;
@@ -137,9 +138,10 @@ TEST_F(SocialConcurrencyTest, WinsAgainstHallOfFameResetsLoseNothing) {
     open += r.wins;
   }
   const int counted = entries * kThreshold + open;
-  std::printf("[ figures  ] %d nodes x %d wins, threshold %d: %d hall-of-fame entries + %d "
-              "open wins = %d counted, %d lost, %.0f ms\n",
-              kNodes, kEach, kThreshold, entries, open, counted, kNodes * kEach - counted, ms);
+  std::printf(
+      "[ figures  ] %d nodes x %d wins, threshold %d: %d hall-of-fame entries + %d "
+      "open wins = %d counted, %d lost, %.0f ms\n",
+      kNodes, kEach, kThreshold, entries, open, counted, kNodes * kEach - counted, ms);
   EXPECT_EQ(counted, kNodes * kEach);
   EXPECT_LT(open, kThreshold);
 }

@@ -29,8 +29,8 @@ void NoPause(int) {}
 
 TEST(WhoRecordTest, GoldenBytesAndRoundTrip) {
   WhoRecord r{"7", "Jo Ann", "In Game  12", "12-31-2026", 43201};
-  const std::string expected = std::string("7   ") + "Jo Ann              " +
-                               "In Game  12    " + "12-31-2026" + "\xc1\xa8\x00\x00"s;
+  const std::string expected = std::string("7   ") + "Jo Ann              " + "In Game  12    " +
+                               "12-31-2026" + "\xc1\xa8\x00\x00"s;
   auto bytes = EncodeWho(r);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
   WhoRecord back = DecodeWho(bytes);

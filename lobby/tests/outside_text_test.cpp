@@ -37,8 +37,8 @@ std::string StrayControl(std::string_view bytes) {
     if (b == '\r' || b == '\n') continue;
     if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       size_t j = i + 2;
-      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' ||
-                                  bytes[j] == '?')) {
+      while (j < bytes.size() &&
+             ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
         ++j;
       }
       if (j < bytes.size() && bytes[j] >= '@' && bytes[j] <= '~') {
@@ -48,8 +48,7 @@ std::string StrayControl(std::string_view bytes) {
     }
     if (b < 32 || b == 127) {
       return "byte " + std::to_string(b) + " at " + std::to_string(i) + " after \"" +
-             doorkit::CleanText(bytes.substr(i < 30 ? 0 : i - 30, std::min<size_t>(i, 30))) +
-             "\"";
+             doorkit::CleanText(bytes.substr(i < 30 ? 0 : i - 30, std::min<size_t>(i, 30))) + "\"";
     }
   }
   return {};
@@ -62,7 +61,8 @@ std::vector<std::string> HostileNames() {
   std::vector<std::string> names;
   for (int start = 0; start < 256; start += 20) {
     std::string name;
-    for (int b = start; b < start + 20; ++b) name += static_cast<char>(b % 256 == 0 ? 255 : b % 256);
+    for (int b = start; b < start + 20; ++b)
+      name += static_cast<char>(b % 256 == 0 ? 255 : b % 256);
     names.push_back(name);
   }
   names.back() = std::string(1, '\0') + names.back().substr(1);
@@ -137,9 +137,9 @@ TEST_F(OutsideTextTest, NoControlByteOfAnyRecordReachesTheCallerOrABulletin) {
   std::vector<uint8_t> whoBytes;
   const doorkit::LocalTime now = door_->TheClock().Now();
   for (size_t i = 0; i < names.size(); ++i) {
-    const auto record = game::EncodeWho(
-        {std::to_string(i + 2), names[i], names[(i + 1) % names.size()].substr(0, 15),
-         door_->TheClock().Date(), doorkit::SecondsOfDay(now)});
+    const auto record = game::EncodeWho({std::to_string(i + 2), names[i],
+                                         names[(i + 1) % names.size()].substr(0, 15),
+                                         door_->TheClock().Date(), doorkit::SecondsOfDay(now)});
     whoBytes.insert(whoBytes.end(), record.begin(), record.end());
   }
   std::ofstream(dir_ + "who.on", std::ios::binary)
@@ -199,8 +199,8 @@ TEST_F(OutsideTextTest, NoControlByteOfAnyRecordReachesTheCallerOrABulletin) {
              static_cast<std::streamsize>(fameBytes.size()));
   screens::WriteWinsScreens(paths, 20, none);
   screens::WriteFameScreens(paths);
-  for (const std::string* file : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns,
-                                  &paths.fameAnsi, &paths.fameAscii, &paths.twoAns}) {
+  for (const std::string* file : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns, &paths.fameAnsi,
+                                  &paths.fameAscii, &paths.twoAns}) {
     std::ifstream in(*file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(text.empty()) << *file;

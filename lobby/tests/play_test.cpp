@@ -127,8 +127,8 @@ class TurnTest : public ::testing::Test {
     game::Rules::LoadBoard(start, board);
     rules.MarkTargets(board, piece);
     rules.ApplyMove(board, start, piece, target, 1, [&] {
-      start.lastMove = game::Field("Ann moved " + std::to_string(piece) + " to " +
-                                       std::to_string(target), 50);
+      start.lastMove =
+          game::Field("Ann moved " + std::to_string(piece) + " to " + std::to_string(target), 50);
       start.status = game::Field(door_->TheClock().Date(), 10);
     });
     rules.SettleMove(board, start, 1);
@@ -253,11 +253,10 @@ TEST_P(OtherNodeTest, MoveAppearsOnTheWaitingCallersScreen) {
   EXPECT_LE(shownAt, GetParam().shownBy);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lobby, OtherNodeTest,
-    ::testing::Values(OtherNodeCase{"FileChangeSeen", true, 0.15},
-                      OtherNodeCase{"NoEventTheRereadStill", false, 11.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lobby, OtherNodeTest,
+                         ::testing::Values(OtherNodeCase{"FileChangeSeen", true, 0.15},
+                                           OtherNodeCase{"NoEventTheRereadStill", false, 11.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TurnTest, TheSysopsShellAtTheGameScreenIsFollowedByARedraw) {
   Games().Create(InPlay({{1, 1}, {16, 2}}));

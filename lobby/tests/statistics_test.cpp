@@ -23,12 +23,12 @@ GameRecord Game(const char* p1, const char* p2, const char* p3, const char* turn
 
 TEST(Statistics, ListsAndCountsFollowTheRecordsInOrder) {
   const std::vector<GameRecord> records = {
-      Game("Ann", "OPEN", "NONE", "", "WAITING"),             // 1: Ann's, waiting
-      Game("Bob", "Ann", "NONE", "Ann", "12-30-2026"),        // 2: Ann's turn
-      Game("Ann", "Bob", "NONE", "Ann", "OVER"),              // 3: over, not counted
-      Game("Bob", "Cid", "OPEN", "", "WAITING"),              // 4: waiting, not Ann's
-      Game("Cid", "Bob", "Ann", "Bob", "12-30-2026"),         // 5: Ann's, not her turn
-      Game("ann", "Bob", "NONE", "ann", "12-30-2026"),        // 6: case counts
+      Game("Ann", "OPEN", "NONE", "", "WAITING"),       // 1: Ann's, waiting
+      Game("Bob", "Ann", "NONE", "Ann", "12-30-2026"),  // 2: Ann's turn
+      Game("Ann", "Bob", "NONE", "Ann", "OVER"),        // 3: over, not counted
+      Game("Bob", "Cid", "OPEN", "", "WAITING"),        // 4: waiting, not Ann's
+      Game("Cid", "Bob", "Ann", "Bob", "12-30-2026"),   // 5: Ann's, not her turn
+      Game("ann", "Bob", "NONE", "ann", "12-30-2026"),  // 6: case counts
   };
   const Statistics s = ComputeStatistics(records, "Ann", 10);
   EXPECT_EQ(s.playing, 3);

@@ -83,13 +83,22 @@ TEST(MaintTail, SplitsAtTheFirstBlankAndRounds) {
     bool ok;
     int days, forfeits;
   } cases[] = {
-      {"7 3", true, 7, 3},   {"  7 3", true, 7, 3}, {"7.5 2", true, 8, 2},
-      {"6.5 2", true, 6, 2}, {"7  3", true, 7, 3},  {"7", false, 0, 0},
-      {"7 ", false, 0, 0},   {"x 3", false, 0, 0},  {"7 y", false, 0, 0},
+      {"7 3", true, 7, 3},
+      {"  7 3", true, 7, 3},
+      {"7.5 2", true, 8, 2},
+      {"6.5 2", true, 6, 2},
+      {"7  3", true, 7, 3},
+      {"7", false, 0, 0},
+      {"7 ", false, 0, 0},
+      {"x 3", false, 0, 0},
+      {"7 y", false, 0, 0},
       {"", false, 0, 0},
       // The doors' rule: a leading decimal number, read up to what cannot go on.
-      {"0x10 1", true, 0, 1}, {"1e3 2", true, 1, 2}, {"7days 3", true, 7, 3},
-      {"inf 3", false, 0, 0}, {"nan 3", false, 0, 0},
+      {"0x10 1", true, 0, 1},
+      {"1e3 2", true, 1, 2},
+      {"7days 3", true, 7, 3},
+      {"inf 3", false, 0, 0},
+      {"nan 3", false, 0, 0},
   };
   for (const Case& c : cases) {
     auto limits = maint::ParseTail(c.tail);
@@ -208,8 +217,7 @@ TEST(MaintRun, ThreePlayerForfeitsAndTheLimit) {
     if (!c.over) {
       EXPECT_EQ(r.status, "12-31-2026") << c.name;
     }
-    EXPECT_EQ(game::Trimmed(r.lastMove),
-              game::Trimmed(c.game.turnName) + " forfeited last turn.")
+    EXPECT_EQ(game::Trimmed(r.lastMove), game::Trimmed(c.game.turnName) + " forfeited last turn.")
         << c.name;
   }
 }
@@ -313,8 +321,7 @@ TEST(MaintProgram, WaitsForAHeldFileAndTheDoorWaitsToo) {
   });
   std::string errors;
   int status = RunProgram(program, {"3", "3"}, &errors);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   door.join();
   int holderStatus = 0;
   waitpid(holder, &holderStatus, 0);

@@ -92,9 +92,7 @@ class PcquinTest : public ::testing::Test {
 
   std::string Row(int row) { return door_->Screen().RowText(row); }
   std::string Out() { return port_->TakeOutput(); }
-  void AtSecond(int second) {
-    world_->clock.Set({2026, 12, 31, (12 * 3600 + second) * 1000LL});
-  }
+  void AtSecond(int second) { world_->clock.Set({2026, 12, 31, (12 * 3600 + second) * 1000LL}); }
 
   doorkit::testing::TempDir dir_;
   std::unique_ptr<doorkit::testing::FakeWorld> world_;
@@ -110,8 +108,8 @@ TEST(EyeAnimation, FollowsTheClockInCyclesOfFourPointFourSeconds) {
     int picture;
   };
   // 1.0 s, 2.0, 2.3, 2.6, 3.0, 4.0, 4.4, then again 1.0 s after 4.4.
-  const Step steps[] = {{999, -1}, {1000, 0},  {1999, -1}, {2000, 1}, {2300, 2},
-                        {2600, 1}, {3000, 3},  {4000, 4},  {4399, -1}, {4400, 1},
+  const Step steps[] = {{999, -1},  {1000, 0}, {1999, -1}, {2000, 1},  {2300, 2},
+                        {2600, 1},  {3000, 3}, {4000, 4},  {4399, -1}, {4400, 1},
                         {5399, -1}, {5400, 0}, {6400, 1},  {8800, 1}};
   EyeAnimation eyes;
   for (const Step& s : steps) EXPECT_EQ(eyes.Due(s.at), s.picture) << s.at;
@@ -234,7 +232,7 @@ TEST_F(PcquinTest, TheCommandPromptServesEveryCommandAndShowsMessages) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
   EXPECT_FALSE(doorkit::FEXIST(p_->nodeMessagePath));
-  EXPECT_NE(out.find("Press any key to continue"), std::string::npos);  // W
+  EXPECT_NE(out.find("Press any key to continue"), std::string::npos);    // W
   EXPECT_NE(out.find("Send Message To Which Node?"), std::string::npos);  // S
   EXPECT_EQ(game::Trimmed(p_->record.lastMove), "Ann Smith moved " + move);
   EXPECT_EQ(game::Trimmed(p_->record.turnName), "Zeldrik");
@@ -281,11 +279,13 @@ TEST_F(PcquinTest, QAndNLeaveTheRecordAsItWasAndShowIt) {
     std::function<void()> run;
   };
   const Case cases[] = {
-      {"N at the greeting", [&] {
+      {"N at the greeting",
+       [&] {
          Type("N\r");
          RunPcquin(*door_, started_, dir_.path, nullptr);
        }},
-      {"Q at the prompt", [&] {
+      {"Q at the prompt",
+       [&] {
          Type("Y");
          ShowGreeting(*door_);
          AwaitAnswer(*door_);

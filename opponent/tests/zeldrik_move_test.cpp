@@ -28,7 +28,8 @@ std::string Text(const std::optional<Move>& m) {
 
 class ZeldrikMoveTest : public ::testing::Test {
  protected:
-  ZeldrikMoveTest() : table_(*game::NeighbourTable::Parse(game::GenerateNeighbourFile(), nullptr)) {}
+  ZeldrikMoveTest()
+      : table_(*game::NeighbourTable::Parse(game::GenerateNeighbourFile(), nullptr)) {}
   game::NeighbourTable table_;
 };
 
@@ -127,9 +128,8 @@ TEST(OpeningStyleTest, LastDigitOfTheRoundedSecondsSinceMidnight) {
     int64_t millis;
     int style;
   } cases[] = {
-      {0, 1},         {1000, 1},      {2000, 2},      {3499, 2},        {5000, 3},
-      {7000, 4},      {9000, 5},      {8499, 5},      {8500, 5},        {43209499, 5},
-      {43209500, 1},  // rounds up to 43210
+      {0, 1},        {1000, 1}, {2000, 2}, {3499, 2},     {5000, 3},     {7000, 4},
+      {9000, 5},     {8499, 5}, {8500, 5}, {43209499, 5}, {43209500, 1},  // rounds up to 43210
       {86399999, 1},  // the last moment of the day rounds to 86400
   };
   doorkit::testing::FakeClock clock;

@@ -109,9 +109,16 @@ TEST_F(ZeldrikRecordTest, CountFieldsAreReadAsNumbers) {
     const char* field;
     int32_t value;
   } cases[] = {
-      {"", 0},          {"          ", 0}, {" 12", 12},          {"12abc", 12},
-      {"abc", 0},       {"-3", -3},        {" +4", 4},           {" 2147483647", INT32_MAX},
-      {"99999999999999", INT32_MAX},       {"-99999999999999", INT32_MIN},
+      {"", 0},
+      {"          ", 0},
+      {" 12", 12},
+      {"12abc", 12},
+      {"abc", 0},
+      {"-3", -3},
+      {" +4", 4},
+      {" 2147483647", INT32_MAX},
+      {"99999999999999", INT32_MAX},
+      {"-99999999999999", INT32_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(CountValue(c.field), c.value) << c.field;
   EXPECT_EQ(CountText(0), " 0");
@@ -126,8 +133,7 @@ TEST_F(ZeldrikRecordTest, CountFieldsAreReadAsNumbers) {
 }
 
 TEST_F(ZeldrikRecordTest, ScreenShowsNoControlBytesFromTheFile) {
-  const std::string screen =
-      RecordScreen({{" 1\x1b[2J", " 0"}, {"Eve\x1b[5m\x07", "01-01-2026"}});
+  const std::string screen = RecordScreen({{" 1\x1b[2J", " 0"}, {"Eve\x1b[5m\x07", "01-01-2026"}});
   EXPECT_NE(screen.find("WINS   :  \x1b[37m 1 [2J\r\n"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[36mEve [5m" + std::string(13, ' ') + "\r\n"), std::string::npos);
   EXPECT_EQ(screen.find('\x07'), std::string::npos);

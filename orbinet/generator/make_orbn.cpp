@@ -18,14 +18,27 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480, kScale = 2;
 
 enum Colour : uint8_t {
-  kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
-  kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite,
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
 };
 constexpr GifColorType kVga[16] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
 // A PSF2 console font: glyph bitmaps and the code points each glyph shows.
@@ -102,7 +115,8 @@ struct Canvas {
         for (int gy = 0; gy < font.height; ++gy)
           for (int gx = 0; gx < font.width; ++gx)
             if (font.Bit(it->second, gx, gy))
-              Fill(x + gx * kScale, y + gy * kScale, x + (gx + 1) * kScale, y + (gy + 1) * kScale, c);
+              Fill(x + gx * kScale, y + gy * kScale, x + (gx + 1) * kScale, y + (gy + 1) * kScale,
+                   c);
       }
       x += font.width * kScale;
     }

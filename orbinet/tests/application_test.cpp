@@ -38,7 +38,9 @@ TEST(Application, NamesOnDiskStayInTheDirectory) {
 TEST(Application, NoControlByteReachesTheFile) {
   Application app;
   app.type = ApplicationType::kNetwork;
-  app.answers[0] = std::string("Bad\x1b[2J\x07" "Board\r\n");
+  app.answers[0] = std::string(
+      "Bad\x1b[2J\x07"
+      "Board\r\n");
   const std::string text = ApplicationText(app);
   EXPECT_NE(text.find("     BBS NAME.............: Bad [2J Board  \r\n"), std::string::npos);
   for (char c : text) {
@@ -49,7 +51,8 @@ TEST(Application, NoControlByteReachesTheFile) {
 
 TEST(Application, SaveFailsWithAReasonAndLeavesNothing) {
   orbinet_test::TempDir dir;
-  EXPECT_EQ(SaveFile(dir.Of("missing"), "a.obn", "x\r\n"), std::optional<std::string>("No such file or directory"));
+  EXPECT_EQ(SaveFile(dir.Of("missing"), "a.obn", "x\r\n"),
+            std::optional<std::string>("No such file or directory"));
   EXPECT_EQ(SaveFile(dir.Path(), "a.obn", "x\r\n"), std::nullopt);
   EXPECT_EQ(dir.Read("a.obn"), "x\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.obn"});

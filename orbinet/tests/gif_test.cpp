@@ -25,7 +25,8 @@ struct Image {
 };
 
 int AppendOut(GifFileType* gif, const GifByteType* data, int n) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(n));
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(n));
   return n;
 }
 
@@ -35,14 +36,17 @@ std::string MakeGif(int width, int height, const std::vector<GifColorType>& glob
   std::string out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, AppendOut, &error);
-  ColorMapObject* global = globalMap.empty()
-                               ? nullptr
-                               : GifMakeMapObject(static_cast<int>(globalMap.size()), globalMap.data());
+  ColorMapObject* global =
+      globalMap.empty() ? nullptr
+                        : GifMakeMapObject(static_cast<int>(globalMap.size()), globalMap.data());
   EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, background, global), GIF_OK);
   for (const Image& im : images) {
     ColorMapObject* local =
-        im.localMap.empty() ? nullptr : GifMakeMapObject(static_cast<int>(im.localMap.size()), im.localMap.data());
-    EXPECT_EQ(EGifPutImageDesc(gif, im.left, im.top, im.width, im.height, im.interlace, local), GIF_OK);
+        im.localMap.empty()
+            ? nullptr
+            : GifMakeMapObject(static_cast<int>(im.localMap.size()), im.localMap.data());
+    EXPECT_EQ(EGifPutImageDesc(gif, im.left, im.top, im.width, im.height, im.interlace, local),
+              GIF_OK);
     std::vector<GifPixelType> line(static_cast<size_t>(im.width));
     for (int y = 0; y < im.height; ++y) {
       for (int x = 0; x < im.width; ++x) line[x] = im.pixels[static_cast<size_t>(y) * im.width + x];
@@ -66,7 +70,8 @@ std::vector<GifColorType> Ramp(int n) {
 
 Image Pattern(int left, int top, int w, int h, int colours, int seed) {
   Image im{left, top, w, h, false, {}, {}};
-  for (int i = 0; i < w * h; ++i) im.pixels.push_back(static_cast<uint8_t>((i * 7 + seed + i / w) % colours));
+  for (int i = 0; i < w * h; ++i)
+    im.pixels.push_back(static_cast<uint8_t>((i * 7 + seed + i / w) % colours));
   return im;
 }
 
@@ -100,9 +105,11 @@ TEST(GifPicture, DecodesEveryPixelAsGiflibToolsDo) {
   } cases[] = {
       {"orbn.gph", ""},
       {"interlaced, 256 colours", MakeGif(37, 23, Ramp(256), 0, {interlaced})},
-      {"image inside a larger screen on its background", MakeGif(40, 30, Ramp(16), 5, {Pattern(7, 3, 20, 11, 16, 2)})},
+      {"image inside a larger screen on its background",
+       MakeGif(40, 30, Ramp(16), 5, {Pattern(7, 3, 20, 11, 16, 2)})},
       {"local colour map", MakeGif(20, 12, Ramp(2), 1, {local})},
-      {"two images drawn in turn", MakeGif(16, 16, Ramp(8), 2, {Pattern(0, 0, 16, 16, 8, 0), Pattern(4, 4, 6, 7, 8, 5)})},
+      {"two images drawn in turn",
+       MakeGif(16, 16, Ramp(8), 2, {Pattern(0, 0, 16, 16, 8, 0), Pattern(4, 4, 6, 7, 8, 5)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +130,8 @@ TEST(GifPicture, DecodesEveryPixelAsGiflibToolsDo) {
 }
 
 // A 2 x 2 picture of two colours around the given image data.
-std::string Tiny(std::string_view descriptor, std::string_view data, std::string_view tail = "\x3b") {
+std::string Tiny(std::string_view descriptor, std::string_view data,
+                 std::string_view tail = "\x3b") {
   std::string gif("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13);
   gif += std::string("\x00\x00\x00\xff\xff\xff", 6);
   gif += descriptor;
@@ -136,7 +144,8 @@ const std::string kDescriptor("\x2c\x00\x00\x00\x00\x02\x00\x02\x00\x00", 10);
 
 TEST(GifPicture, EachFailureHasItsCode) {
   const std::string good = MakeGif(8, 8, Ramp(4), 0, {Pattern(0, 0, 8, 8, 4, 0)});
-  ASSERT_EQ(DecodeGif(std::span(reinterpret_cast<const uint8_t*>(good.data()), good.size())).code, kGifOk);
+  ASSERT_EQ(DecodeGif(std::span(reinterpret_cast<const uint8_t*>(good.data()), good.size())).code,
+            kGifOk);
   std::string noColourMap = Tiny(kDescriptor, std::string("\x02\x02\x44\x01\x00", 5));
   noColourMap[10] = 0;  // no global map flag; its six bytes then read as records
   noColourMap.erase(13, 6);
@@ -154,16 +163,21 @@ TEST(GifPicture, EachFailureHasItsCode) {
       {"no terminator", good.substr(0, good.size() - 1), kGifEndOfFile},
       {"not a GIF", "\x89PNG\r\n\x1a\n0000000000000", kGifNotGif},
       {"empty data block", Tiny(kDescriptor, std::string("\x02\x00", 2)), kGifBadLzw},
-      {"end code before the last pixel", Tiny(kDescriptor, std::string("\x02\x01\x2c\x00", 4)), kGifBadLzw},
-      {"image beyond the screen", Tiny(std::string("\x2c\x01\x00\x00\x00\x02\x00\x02\x00\x00", 10),
-                                              std::string("\x02\x02\x44\x01\x00", 5)), kGifBadImage},
+      {"end code before the last pixel", Tiny(kDescriptor, std::string("\x02\x01\x2c\x00", 4)),
+       kGifBadLzw},
+      {"image beyond the screen",
+       Tiny(std::string("\x2c\x01\x00\x00\x00\x02\x00\x02\x00\x00", 10),
+            std::string("\x02\x02\x44\x01\x00", 5)),
+       kGifBadImage},
       {"screen larger than 640 x 480", oversized, kGifBadImage},
       {"no colour map", noColourMap, kGifBadImage},
       {"unknown record", Tiny("", "", "\x99"), kGifBadImage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeGif(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())).code, c.code);
+    EXPECT_EQ(
+        DecodeGif(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())).code,
+        c.code);
   }
 }
 

@@ -26,15 +26,13 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-std::string Golden(const std::string& name) {
-  return SourcePath("orbinet/tests/golden/" + name);
-}
+std::string Golden(const std::string& name) { return SourcePath("orbinet/tests/golden/" + name); }
 
 std::vector<std::string> FormAnswers(const std::string& lastName, char flavour = 'a') {
   const std::string f(1, flavour);
-  return {"Copper Kettle " + f, "Joe Sysop",    "Joseph",      lastName,   "555-0100",
-          "555-0142",           "04-12-1961",   "744:100/5",   "24 hours", "33600",
-          "Brand " + f,         "Mailer " + f,  "BBS Soft",    "Linux",    "Node",
+  return {"Copper Kettle " + f, "Joe Sysop",     "Joseph",      lastName,   "555-0100",
+          "555-0142",           "04-12-1961",    "744:100/5",   "24 hours", "33600",
+          "Brand " + f,         "Mailer " + f,   "BBS Soft",    "Linux",    "Node",
           "744:100/1",          "12 Elm Street", "Springfield", "OR",       "97477"};
 }
 
@@ -63,7 +61,8 @@ class Orbinet : public ::testing::Test {
 
   // Goes from the picture menu through a whole application to its closing screen.
   static void Apply(Terminal& t, const std::string& type, const std::vector<std::string>& answers,
-                    const std::vector<std::string>& conferences, const std::vector<std::string>& games) {
+                    const std::vector<std::string>& conferences,
+                    const std::vector<std::string>& games) {
     t.Type("f");
     ASSERT_TRUE(t.WaitFor("What are you applying for?"));
     t.TypeLines({type});
@@ -121,7 +120,8 @@ TEST_F(Orbinet, NetworkApplicationWithItsFormAndConferenceList) {
   EXPECT_EQ(t.Row(3).substr(4, 71), "\xfe\xb3" + std::string(67, ' ') + "\xb3\xfe");
   EXPECT_EQ(t.Row(4).substr(4, 71), "\xfe\xc3" + std::string(67, '-') + "\xb4\xfe");
   EXPECT_EQ(t.Row(7).substr(7, 60), "BBS Name: Copper Kettle a        Sysop: Joe Sysop           ");
-  EXPECT_EQ(t.Row(16).substr(7, 66), "City: Springfield           State: OR    Zip Code: 97477          ");
+  EXPECT_EQ(t.Row(16).substr(7, 66),
+            "City: Springfield           State: OR    Zip Code: 97477          ");
   EXPECT_EQ(t.Screen().At(7, 8).attr, 0x70);
   EXPECT_EQ(t.Screen().At(7, 17).attr, 0x77);  // the prompt blanked
   EXPECT_EQ(t.Screen().At(7, 18).attr, 0x74);
@@ -142,7 +142,8 @@ TEST_F(Orbinet, NetworkApplicationWithItsFormAndConferenceList) {
   EXPECT_EQ(t.Row(19).substr(40, 3), "_X_");  // the last one, bottom right
   t.TypeLines({"y"});
   ASSERT_TRUE(t.WaitFor("Your application saved as Smith.obn"));
-  EXPECT_EQ(t.Row(5), "                       Your application saved as Smith.obn" + std::string(22, ' '));
+  EXPECT_EQ(t.Row(5),
+            "                       Your application saved as Smith.obn" + std::string(22, ' '));
   EXPECT_EQ(t.Screen().At(5, 24).attr, 0x0B);
   ExpectGolden("Smith.obn", "network.obn");
   End(t);

@@ -34,7 +34,8 @@ Image MenuPicture() {
   const std::string b = s.str();
   Image image{640, 480, {}};
   for (size_t i = 0; i + 2 < b.size(); i += 3) {
-    image.pixels.push_back({static_cast<uint8_t>(b[i]), static_cast<uint8_t>(b[i + 1]), static_cast<uint8_t>(b[i + 2])});
+    image.pixels.push_back({static_cast<uint8_t>(b[i]), static_cast<uint8_t>(b[i + 1]),
+                            static_cast<uint8_t>(b[i + 2])});
   }
   EXPECT_EQ(image.pixels.size(), 640u * 480u);
   return image;
@@ -73,7 +74,8 @@ struct Cells {
 };
 
 Cells ReadHalfBlocks(const std::string& output, int cols, int rows) {
-  Cells cells{cols, rows, std::vector<Rgb>(size_t(cols) * rows), std::vector<Rgb>(size_t(cols) * rows), 0};
+  Cells cells{cols, rows, std::vector<Rgb>(size_t(cols) * rows),
+              std::vector<Rgb>(size_t(cols) * rows), 0};
   const size_t start = output.find("\x1b[?25l");
   const size_t end = output.find("\xe2\x96\x80\x1b[0m", start);
   if (start == std::string::npos || end == std::string::npos) return cells;
@@ -85,7 +87,8 @@ Cells ReadHalfBlocks(const std::string& output, int cols, int rows) {
       while (j < output.size() && !std::isalpha(static_cast<unsigned char>(output[j]))) ++j;
       std::vector<int> p;
       std::stringstream params(output.substr(i + 2, j - i - 2));
-      for (std::string n; std::getline(params, n, ';');) p.push_back(n.empty() || n[0] == '?' ? 0 : std::stoi(n));
+      for (std::string n; std::getline(params, n, ';');)
+        p.push_back(n.empty() || n[0] == '?' ? 0 : std::stoi(n));
       if (output[j] == 'H') {
         row = p.size() > 0 ? p[0] : 1;
         col = p.size() > 1 ? p[1] : 1;
@@ -178,8 +181,9 @@ Image DecodeSixel(const std::string& output) {
   unsigned char* pixels = nullptr;
   unsigned char* palette = nullptr;
   int colours = 0;
-  if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), int(data.size()), &pixels,
-                                    &image.width, &image.height, &palette, &colours, nullptr))) {
+  if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()), int(data.size()),
+                                    &pixels, &image.width, &image.height, &palette, &colours,
+                                    nullptr))) {
     return image;
   }
   for (int i = 0; i < image.width * image.height; ++i) {
@@ -203,7 +207,8 @@ TEST_F(Render, ASixelTerminalGetsThePictureItself) {
   ASSERT_EQ(shown.height, 480);
   // Sixel colours are percentages: 85 comes back as 84.
   int worst = 0;
-  for (size_t i = 0; i < menu.pixels.size(); ++i) worst = std::max(worst, Distance(shown.pixels[i], menu.pixels[i]));
+  for (size_t i = 0; i < menu.pixels.size(); ++i)
+    worst = std::max(worst, Distance(shown.pixels[i], menu.pixels[i]));
   EXPECT_LE(worst, 2);
   // The keys still work, and the text screens come back whole.
   t.Type("a");
@@ -242,8 +247,8 @@ TEST(RenderParts, DeviceAttributesAndColourChoices) {
     Rgb colour;
     int index;
   } cases[] = {
-      {{0, 0, 0}, 16},       {{255, 255, 255}, 231}, {{0, 0, 170}, 19},
-      {{85, 85, 85}, 240},   {{255, 255, 85}, 227},  {{170, 0, 0}, 124},
+      {{0, 0, 0}, 16},     {{255, 255, 255}, 231}, {{0, 0, 170}, 19},
+      {{85, 85, 85}, 240}, {{255, 255, 85}, 227},  {{170, 0, 0}, 124},
   };
   for (const Case& c : cases) EXPECT_EQ(orbinet::Nearest256(c.colour), c.index);
 }

@@ -33,7 +33,8 @@ using Clock = std::chrono::steady_clock;
 const std::map<char32_t, uint8_t>& Cp437Of() {
   static const std::map<char32_t, uint8_t> table = [] {
     std::map<char32_t, uint8_t> t;
-    for (int b = 255; b >= 1; --b) t[doorkit::Cp437ToUnicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
+    for (int b = 255; b >= 1; --b)
+      t[doorkit::Cp437ToUnicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
     t[U' '] = ' ';
     return t;
   }();
@@ -245,7 +246,7 @@ std::string TempDir::Read(const std::string& name) const {
 }
 
 bool TempDir::Exists(const std::string& name) const {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(Of(name).c_str(), &st) == 0;
 }
 
@@ -253,7 +254,8 @@ std::vector<std::string> TempDir::Names() const {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(path_.c_str())) {
     while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.push_back(e->d_name);
     }
     ::closedir(d);
   }

@@ -84,8 +84,8 @@ class TempDir {
   std::string path_;
 };
 
-std::string BuiltProgram();   // the orbinet binary of this build
-std::string BuiltPicture();   // the orbn.gph of this build
+std::string BuiltProgram();  // the orbinet binary of this build
+std::string BuiltPicture();  // the orbn.gph of this build
 std::string SourcePath(const std::string& relative);
 
 }  // namespace orbinet_test

@@ -28,7 +28,8 @@ std::string Lines(std::initializer_list<std::string> lines) {
 }
 
 const std::string kBar = N(31, '\xc4') + " QUINTARA v1.0 " + N(28, '\xc4');
-const std::string kAnsiTop = "\x1b[?7h\x1b[40m\x1b[2J\x1b[H\x1b[2C\x1b[0;1;41m " + kBar + " \x1b[40m";
+const std::string kAnsiTop =
+    "\x1b[?7h\x1b[40m\x1b[2J\x1b[H\x1b[2C\x1b[0;1;41m " + kBar + " \x1b[40m";
 const std::string kPlainTop = " " + kBar + " ";
 const std::string k17 = N(17, ' ');
 const std::string kThreshold =
@@ -39,12 +40,17 @@ const std::vector<FameRecord> kFame = {{"Alice", "01-02-2026"}, {"Bob", "12-31-2
 
 std::string AnsiWins(bool prompt) {
   std::string s = Lines({
-      kAnsiTop, " ", " ", "\x1b[34CCURRENT WINS",
+      kAnsiTop,
+      " ",
+      " ",
+      "\x1b[34CCURRENT WINS",
       "\x1b[21C\x1b[0;32m\xda" + N(27, '\xc4') + "\xc2" + N(9, '\xc4') + "\xbf",
       "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3  \x1b[1;36mWINS   \x1b[0;32m\xb3",
       "\x1b[21C\xc3" + N(27, '\xc4') + "\xc5" + N(9, '\xc4') + "\xb4",
-      "\x1b[21C\xb3  \x1b[35mAlice                   \x1b[32m\xc4\xc5\xc4 \x1b[35m  9    \x1b[32m\xb3",
-      "\x1b[21C\xb3  \x1b[35mBartholomew Q.          \x1b[32m\xc4\xc5\xc4 \x1b[35m 12    \x1b[32m\xb3",
+      "\x1b[21C\xb3  \x1b[35mAlice                   \x1b[32m\xc4\xc5\xc4 \x1b[35m  9    "
+      "\x1b[32m\xb3",
+      "\x1b[21C\xb3  \x1b[35mBartholomew Q.          \x1b[32m\xc4\xc5\xc4 \x1b[35m 12    "
+      "\x1b[32m\xb3",
       "\x1b[21C\xc0" + N(27, '\xc4') + "\xc1" + N(9, '\xc4') + "\xd9",
       " ",
       "  \x1b[1;31m" + kThreshold + "\x1b[0m",
@@ -58,7 +64,10 @@ TEST(WinsScreenTest, GoldenForms) {
   EXPECT_EQ(WinsScreenText(kScores, 10, BulletinForm::kAnsiWithPrompt), AnsiWins(true));
   EXPECT_EQ(WinsScreenText(kScores, 10, BulletinForm::kPlain),
             Lines({
-                kPlainTop, " ", " ", N(32, ' ') + "CURRENT WINS",
+                kPlainTop,
+                " ",
+                " ",
+                N(32, ' ') + "CURRENT WINS",
                 k17 + "\xda" + N(27, '\xc4') + "\xc2" + N(9, '\xc4') + "\xbf",
                 "                 \xb3           PLAYER          \xb3  WINS   \xb3",
                 k17 + "\xc3" + N(27, '\xc4') + "\xc5" + N(9, '\xc4') + "\xb4",
@@ -83,12 +92,18 @@ TEST(WinsScreenTest, EmptyTableStillHasItsBorders) {
 
 TEST(FameScreenTest, GoldenForms) {
   std::string ansi = Lines({
-      kAnsiTop, " ", " ", "\x1b[35CHALL OF FAME",
+      kAnsiTop,
+      " ",
+      " ",
+      "\x1b[35CHALL OF FAME",
       "\x1b[21C\x1b[0;32m\xda" + N(27, '\xc4') + "\xc2" + N(13, '\xc4') + "\xbf",
-      "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3    \x1b[1;36mDATE     \x1b[0;32m\xb3",
+      "\x1b[21C\xb3\x1b[10C\x1b[1;36mPLAYER\x1b[11C\x1b[0;32m\xb3    \x1b[1;36mDATE     "
+      "\x1b[0;32m\xb3",
       "\x1b[21C\xc3" + N(27, '\xc4') + "\xc5" + N(13, '\xc4') + "\xb4",
-      "\x1b[21C\xb3  \x1b[35mAlice                   \x1b[32m\xc4\xc5\xc4 \x1b[35m01-02-2026 \x1b[32m\xb3",
-      "\x1b[21C\xb3  \x1b[35mBob                     \x1b[32m\xc4\xc5\xc4 \x1b[35m12-31-2026 \x1b[32m\xb3",
+      "\x1b[21C\xb3  \x1b[35mAlice                   \x1b[32m\xc4\xc5\xc4 \x1b[35m01-02-2026 "
+      "\x1b[32m\xb3",
+      "\x1b[21C\xb3  \x1b[35mBob                     \x1b[32m\xc4\xc5\xc4 \x1b[35m12-31-2026 "
+      "\x1b[32m\xb3",
       "\x1b[21C\xc0" + N(27, '\xc4') + "\xc1" + N(13, '\xc4') + "\xd9",
       " ",
   });
@@ -97,7 +112,10 @@ TEST(FameScreenTest, GoldenForms) {
             ansi + Lines({" ", " ", N(30, ' ') + "Press Any Key To Continue"}));
   EXPECT_EQ(FameScreenText(kFame, BulletinForm::kPlain),
             Lines({
-                kPlainTop, " ", " ", N(33, ' ') + "HALL OF FAME",
+                kPlainTop,
+                " ",
+                " ",
+                N(33, ' ') + "HALL OF FAME",
                 k17 + "\xda" + N(27, '\xc4') + "\xc2" + N(13, '\xc4') + "\xbf",
                 "                 \xb3           PLAYER          \xb3     DATE    \xb3",
                 k17 + "\xc3" + N(27, '\xc4') + "\xc5" + N(13, '\xc4') + "\xb4",
@@ -126,7 +144,7 @@ std::string AsShown(std::string_view line) {
 
 TEST(WinsScreenTest, BordersStayInPlaceForAnyCount) {
   // Wide counts give up blanks before the border; the table keeps its shape.
-  const std::vector<ScoreRecord> scores = {{"A", 9},    {"B", 99},    {"C", 100},   {"D", 999},
+  const std::vector<ScoreRecord> scores = {{"A", 9},    {"B", 99},    {"C", 100},    {"D", 999},
                                            {"E", 1000}, {"F", 32767}, {"G", -32768}, {"H", -5}};
   for (BulletinForm form : {BulletinForm::kAnsi, BulletinForm::kPlain}) {
     std::istringstream text(WinsScreenText(scores, 10, form));
@@ -183,9 +201,8 @@ TEST(WriteScreensTest, WinsFromTheScoreFileWithoutCreatingIt) {
 
 TEST(WriteScreensTest, AnUnwritableBulletinIsSkipped) {
   TempDir dir;
-  game::ScorePaths p =
-      game::MakeScorePaths(dir.path, dir.path + "nodir/W.ANS", "", dir.path + "nodir/F.ANS",
-                           dir.path + "F.ASC");
+  game::ScorePaths p = game::MakeScorePaths(dir.path, dir.path + "nodir/W.ANS", "",
+                                            dir.path + "nodir/F.ANS", dir.path + "F.ASC");
   WriteWinsScreens(p, 5, NoPause);
   EXPECT_TRUE(fs::exists(p.oneAns));
   game::EnterHallOfFame(p, "Alice", "01-02-2026", NoPause);

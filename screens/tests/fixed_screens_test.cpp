@@ -38,12 +38,16 @@ void MainMenu(doorkit::Door& door) {
 TEST(MenuPanelTest, FixedRowsAreSentExactly) {
   const auto& l = MenuPanelLines();
   EXPECT_EQ(l[7], "\x1b[10C\x1b[0;31m\xda" + N(15, '\xc4') +
-                      "\xb4 \x1b[1;37mGAME SETTINGS by SYSOP \x1b[0;31m\xc3" + N(15, '\xc4') + "\xbf");
-  EXPECT_EQ(l[8], "\x1b[10C\xb3   \x1b[1mNumber of Games Allowed Per Person.......\x1b[12C\x1b[0;31m\xb3");
-  EXPECT_EQ(l[11],
-            "\x1b[10C\xb3   \x1b[1mTurns Forfeited If Not Played In.........    Days    \x1b[0;31m\xb3");
-  EXPECT_EQ(l[13], "\x1b[32m\xda" + N(29, '\xc4') + "\xb4 \x1b[1;37mGAME STATISTICS \x1b[0;32m\xc3" +
-                       N(29, '\xc4') + "\xbf");
+                      "\xb4 \x1b[1;37mGAME SETTINGS by SYSOP \x1b[0;31m\xc3" + N(15, '\xc4') +
+                      "\xbf");
+  EXPECT_EQ(
+      l[8],
+      "\x1b[10C\xb3   \x1b[1mNumber of Games Allowed Per Person.......\x1b[12C\x1b[0;31m\xb3");
+  EXPECT_EQ(
+      l[11],
+      "\x1b[10C\xb3   \x1b[1mTurns Forfeited If Not Played In.........    Days    \x1b[0;31m\xb3");
+  EXPECT_EQ(l[13], "\x1b[32m\xda" + N(29, '\xc4') +
+                       "\xb4 \x1b[1;37mGAME STATISTICS \x1b[0;32m\xc3" + N(29, '\xc4') + "\xbf");
   EXPECT_EQ(l[16], "\xb3 Your Turn In:\x1b[63C\xb3");
   EXPECT_EQ(l[18], "\x1b[8C\x1b[1;34m\xc9" + N(26, '\xcd') + "\xb5 \x1b[37mMENU \x1b[34m\xc6" +
                        N(29, '\xcd') + "\xbb");
@@ -88,10 +92,14 @@ TEST(MainMenuTest, BoxesValuesAndCommandsStandInTheirColumns) {
     std::string text;
     uint8_t bracket, letter;
   };
-  for (const Cmd& c : {Cmd{19, 12, "(T)ake Your Turn", 0x03, 0x0E}, {19, 33, "(J)oin Game Waiting", 0x03, 0x0E},
-                       {19, 56, "(S)end Message", 0x03, 0x0E}, {20, 12, "(V)iew Scores", 0x03, 0x0E},
-                       {20, 33, "(C)reate New Game", 0x03, 0x0E}, {20, 56, "(W)ho's On", 0x03, 0x0E},
-                       {21, 12, "(I)nstructions", 0x03, 0x0E}, {21, 33, "(Q)uit To BBS", 0x03, 0x0E},
+  for (const Cmd& c : {Cmd{19, 12, "(T)ake Your Turn", 0x03, 0x0E},
+                       {19, 33, "(J)oin Game Waiting", 0x03, 0x0E},
+                       {19, 56, "(S)end Message", 0x03, 0x0E},
+                       {20, 12, "(V)iew Scores", 0x03, 0x0E},
+                       {20, 33, "(C)reate New Game", 0x03, 0x0E},
+                       {20, 56, "(W)ho's On", 0x03, 0x0E},
+                       {21, 12, "(I)nstructions", 0x03, 0x0E},
+                       {21, 33, "(Q)uit To BBS", 0x03, 0x0E},
                        {21, 56, "(P)lay Zeldrik ", 0x04, 0x0C}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CellText(s, c.row, c.col, static_cast<int>(c.text.size()) + 1), c.text + " ");

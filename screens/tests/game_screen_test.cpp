@@ -23,12 +23,18 @@ std::string CellText(const doorkit::LocalScreen& s, int row, int col, int len) {
 // The attribute of a cell label for each value, anything unknown showing empty.
 uint8_t LabelAttr(int value) {
   switch (value) {
-    case 1: return 0x1F;
-    case 2: return 0x4F;
-    case 3: return 0x2F;
-    case 4: return 0x7E;
-    case 5: return 0x7F;
-    default: return 0x78;
+    case 1:
+      return 0x1F;
+    case 2:
+      return 0x4F;
+    case 3:
+      return 0x2F;
+    case 4:
+      return 0x7E;
+    case 5:
+      return 0x7F;
+    default:
+      return 0x78;
   }
 }
 
@@ -189,8 +195,8 @@ TEST_F(GameScreenTest, CurrentPlayerIsCentredWithHalvesToEven) {
     r.turnName = game::Field(name, 20);
     auto s = Render(Draw(r, board, false));
     SCOPED_TRACE(name);
-    EXPECT_EQ(CellText(s, 17, 59, 20), std::string(blanks, ' ') + name +
-                                           std::string(20 - blanks - name.size(), ' '));
+    EXPECT_EQ(CellText(s, 17, 59, 20),
+              std::string(blanks, ' ') + name + std::string(20 - blanks - name.size(), ' '));
     EXPECT_EQ(s.At(17, 59 + blanks).attr, 0x1F);
   }
 }
@@ -223,7 +229,8 @@ TEST_F(GameScreenTest, KeptFrameRedrawRewritesOnlyFieldsAndLabels) {
   // Where a redraw may write: the labels and the fields.
   std::array<std::array<bool, 81>, 24> field{};
   for (int n = 1; n <= game::kCellCount; ++n)
-    for (int c = 0; c < 3; ++c) field[CellLabelPositions()[n].row][CellLabelPositions()[n].col + c] = true;
+    for (int c = 0; c < 3; ++c)
+      field[CellLabelPositions()[n].row][CellLabelPositions()[n].col + c] = true;
   for (int c = 9; c <= 12; ++c) field[1][c] = true;
   for (int row : {10, 12, 14})
     for (int c = 60; c <= 80; ++c) field[row][c] = true;

@@ -39,8 +39,7 @@ class MoveDialogueTest : public ::testing::Test {
   std::optional<game::Move> Ask(const std::string& keys, int player = kCaller) {
     sd_.world.port->Type(keys);
     const int64_t before = sd_.world.clock.waitedMillis;
-    std::optional<game::Move> m =
-        AskMove(*sd_.door, rules_, board_, player, [&] { ++redraws_; });
+    std::optional<game::Move> m = AskMove(*sd_.door, rules_, board_, player, [&] { ++redraws_; });
     pausedMillis_ = sd_.world.clock.waitedMillis - before;
     out_ = sd_.Take();
     return m;
@@ -105,9 +104,9 @@ TEST_F(MoveDialogueTest, MarksAreTheEmptyCellsOneAndTwoStepsAway) {
   for (int k = 1; k <= game::kCellCount; ++k) {
     const int d = game::CellDistance(50, k);
     const int16_t want = board_[k] == kCaller || board_[k] == kZeldrik ? board_[k]
-                         : d == 1                                     ? 4
-                         : d == 2                                     ? 5
-                                                                      : 0;
+                         : d == 1                                      ? 4
+                         : d == 2                                      ? 5
+                                                                       : 0;
     EXPECT_EQ(board_[k], want) << "cell " << k;
   }
 }

@@ -31,8 +31,7 @@ ScreenDoor::ScreenDoor() {
   caller.graphicsText = "1";
   caller.minutesText = "45";
   int portMode = 0;
-  door->InitDoor(doorkit::DefaultKitMessages(caller), doorkit::DefaultKitOptions(), portMode,
-                 2, 0);
+  door->InitDoor(doorkit::DefaultKitMessages(caller), doorkit::DefaultKitOptions(), portMode, 2, 0);
   Take();
 }
 

@@ -31,8 +31,8 @@ class WhoDialogueTest : public ::testing::Test {
     caller.portText = "1";
     caller.graphicsText = "1";
     int portMode = 0;
-    door_.InitDoor(doorkit::DefaultKitMessages(caller), doorkit::DefaultKitOptions(), portMode,
-                   2, 0);
+    door_.InitDoor(doorkit::DefaultKitMessages(caller), doorkit::DefaultKitOptions(), portMode, 2,
+                   0);
     world_.clock.Set(At(12, 31, 12, 0, 0));
     // Three callers listed, one who left, one gone since the morning.
     Spit(path_, Records({{"1", "Alice", "Main Menu", "12-31-2026", 43000},

@@ -23,8 +23,11 @@ constexpr char kTelnet[] = "/usr/bin/telnet";
 bool ValidUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<uint8_t>(bytes[i]);
-    const size_t len = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3
-                                                                : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+    const size_t len = b < 0x80                ? 1
+                       : b >= 0xC2 && b < 0xE0 ? 2
+                       : b >= 0xE0 && b < 0xF0 ? 3
+                       : b >= 0xF0 && b < 0xF5 ? 4
+                                               : 0;
     if (len == 0 || i + len > bytes.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
@@ -126,12 +129,16 @@ TEST_F(BbsE2e, TelnetClientOnTheDoor32SocketPlaysAndClosingEndsTheDoor) {
   drop.baud = "57600";
   drop.bbs = "Synchronet BBS 3.20";
   drop.real = "Ford Prefect";
-  drop.alias = "Ford\xff" "Prefect";  // a 0xFF glyph the client must see as one
+  drop.alias =
+      "Ford\xff"
+      "Prefect";  // a 0xFF glyph the client must see as one
   drop.minutes = "37";
   drop.eol = "\r\n";
   dir_.Write("door32.sys", drop.Text());
   dir_.WriteConfig("node1.cfg", dir_.PathOf("DOOR32.SYS"));
-  WriteGameFor(dir_, "Ford\xff" "prefect");
+  WriteGameFor(dir_,
+               "Ford\xff"
+               "prefect");
   SpawnOptions o = dir_.Quintara("node1.cfg");
   o.sysopConsole = true;
   o.passFds = {socket};
@@ -145,8 +152,13 @@ TEST_F(BbsE2e, TelnetClientOnTheDoor32SocketPlaysAndClosingEndsTheDoor) {
   // The client's negotiation is never taken for the key the screen waits for.
   caller.Pump(Millis(500));
   EXPECT_EQ(caller.ScreenText().find("Your Command"), std::string::npos);
-  ExpectCallerPlays(caller, "Ford\xff" "prefect", 37);
-  EXPECT_NE(caller.Output().find("Ford\xff" "prefect"), std::string::npos);
+  ExpectCallerPlays(caller,
+                    "Ford\xff"
+                    "prefect",
+                    37);
+  EXPECT_NE(caller.Output().find("Ford\xff"
+                                 "prefect"),
+            std::string::npos);
   // The sysop's console shows the caller with his minutes.
   EXPECT_TRUE(sysop.WaitForText(" 37 Min.", 2 * kSecond)) << sysop.ScreenText();
 

@@ -11,8 +11,8 @@ constexpr Millis kWait(8000);
 }  // namespace
 
 std::string Door32Sys::Text() const {
-  const std::string lines[] = {comm,     handle,  baud,      bbs, record, real, alias,
-                               security, minutes, emulation, node};
+  const std::string lines[] = {comm,  handle,   baud,    bbs,       record, real,
+                               alias, security, minutes, emulation, node};
   std::string out;
   for (const std::string& l : lines) out += l + eol;
   return out;

@@ -10,9 +10,8 @@ namespace e2e {
 
 // DOOR32.SYS's eleven lines.
 struct Door32Sys {
-  std::string comm = "2", handle = "-1", baud = "38400", bbs = "BBS", record = "1",
-              real = "", alias = "", security = "20", minutes = "60", emulation = "1",
-              node = "1";
+  std::string comm = "2", handle = "-1", baud = "38400", bbs = "BBS", record = "1", real = "",
+              alias = "", security = "20", minutes = "60", emulation = "1", node = "1";
   std::string eol = "\r\n";
   std::string Text() const;
 };

@@ -25,11 +25,11 @@ TEST(FaultE2E, ExitCodesAndMessagesOfEveryFaultPath) {
   struct Case {
     const char* what;
     std::function<void(DoorDir&)> setUp;
-    std::string args;      // after the program's name
-    const char* keys;      // typed once the opening screen (or board1.dat's notice) shows
+    std::string args;  // after the program's name
+    const char* keys;  // typed once the opening screen (or board1.dat's notice) shows
     int code;
-    std::string caller;    // on the caller's line
-    std::string sysop;     // on standard error ("" : nothing asked of it)
+    std::string caller;  // on the caller's line
+    std::string sysop;   // on standard error ("" : nothing asked of it)
   } cases[] = {
       {"no configuration named", [](DoorDir&) {}, "", "", 2, "No configuration file named.",
        "No configuration file named."},
@@ -42,16 +42,14 @@ TEST(FaultE2E, ExitCodesAndMessagesOfEveryFaultPath) {
        [](DoorDir& d) { d.WriteConfig("node1.cfg", d.PathOf("door.sys"), "../x"); }, "node1.cfg",
        "", 2, "the node identifier \"../x\" in node1.cfg is not usable", "/node1.cfg"},
       {"unknown option", [](DoorDir&) {}, "--bogus node1.cfg", "", 2, "", "Usage: quintara"},
-      {"damaged board1.dat", [](DoorDir& d) { d.Write("board1.dat", "short"); }, "node1.cfg",
-       " x", 1, "board1.dat) is missing or damaged", "board1.dat"},
-      {"game file unusable",
-       [](DoorDir& d) { ::mkdir(d.PathOf("quintara.dat").c_str(), 0755); }, "node1.cfg", " ", 1,
-       "Sorry, the door could not use one of its files.", "quintara.dat"},
+      {"damaged board1.dat", [](DoorDir& d) { d.Write("board1.dat", "short"); }, "node1.cfg", " x",
+       1, "board1.dat) is missing or damaged", "board1.dat"},
+      {"game file unusable", [](DoorDir& d) { ::mkdir(d.PathOf("quintara.dat").c_str(), 0755); },
+       "node1.cfg", " ", 1, "Sorry, the door could not use one of its files.", "quintara.dat"},
       {"who.on a link", [](DoorDir& d) { ::symlink("/etc/passwd", d.PathOf("who.on").c_str()); },
        "node1.cfg", " ", 1, "Sorry, the door could not use one of its files.",
        "who.on is a symbolic link"},
-      {"a good call for comparison", [](DoorDir&) {}, "node1.cfg", " Q    ", 0, "Your Command",
-       ""},
+      {"a good call for comparison", [](DoorDir&) {}, "node1.cfg", " Q    ", 0, "Your Command", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,7 +101,7 @@ TEST(FaultE2E, AHangUpEndsTheWaitForAHeldGameFile) {
   const pid_t holder = fork();
   if (holder == 0) {
     const int fd = open(dir.PathOf("quintara.dat").c_str(), O_RDWR);
-    struct flock lk{};
+    struct flock lk {};
     lk.l_type = F_WRLCK;
     lk.l_whence = SEEK_SET;
     if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lk) != 0) _exit(3);

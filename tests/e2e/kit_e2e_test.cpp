@@ -61,12 +61,10 @@ TEST_F(KitE2E, CallerWithoutAnsiIsRefusedAndTheSysopSeesTheStatusLine) {
   o.env.push_back({"QUINTARA_COM1", line.SlavePath()});
   o.sysopConsole = true;
   PtyProcess sysop(o);
-  EXPECT_TRUE(line.WaitForText("Sorry, you need ANSI capabilities to run this door.",
-                               5 * kSecond))
+  EXPECT_TRUE(line.WaitForText("Sorry, you need ANSI capabilities to run this door.", 5 * kSecond))
       << line.Output();
   // The refusal comes before QUINTARA adds the town to the status line.
-  EXPECT_TRUE(sysop.WaitForText(" Arthur Dent ", 5 * kSecond))
-      << sysop.ScreenText();
+  EXPECT_TRUE(sysop.WaitForText(" Arthur Dent ", 5 * kSecond)) << sysop.ScreenText();
   EXPECT_TRUE(sysop.WaitForText("38400 Baud", kSecond)) << sysop.ScreenText();
   EXPECT_TRUE(sysop.WaitForText(" 30 Min.", kSecond)) << sysop.ScreenText();
   line.Write("x\r");
@@ -106,8 +104,7 @@ TEST_F(KitE2E, SysopKeysEndTheCall) {
     o.term = k.term;
     o.sysopConsole = true;
     PtyProcess sysop(o);
-    ASSERT_TRUE(sysop.WaitForText("John Caller of Springfield", 5 * kSecond))
-        << sysop.ScreenText();
+    ASSERT_TRUE(sysop.WaitForText("John Caller of Springfield", 5 * kSecond)) << sysop.ScreenText();
     sysop.Pump(Millis(300));
     sysop.Write(k.keys);
     EXPECT_EQ(sysop.WaitExit(5 * kSecond), 0);
@@ -160,10 +157,14 @@ TEST_F(KitE2E, HangUpAndTerminationEndALocalDoorAtEveryPrompt) {
     const char* keys;  // from the opening screen
     const char* shows;
   } prompts[] = {
-      {"", "Press Any Key"},          {" ", "Your Command"},
-      {" J", "Press any key"},        {" T", "Enter which game"},
-      {" C", "2, or 3 player game"},  {" W", "Press any key"},
-      {" S", "Send Message To Which Node"}, {" I", "More Y/n?"},
+      {"", "Press Any Key"},
+      {" ", "Your Command"},
+      {" J", "Press any key"},
+      {" T", "Enter which game"},
+      {" C", "2, or 3 player game"},
+      {" W", "Press any key"},
+      {" S", "Send Message To Which Node"},
+      {" I", "More Y/n?"},
       {" V", "Press Enter"},
   };
   for (const Prompt& prompt : prompts) {
@@ -206,8 +207,8 @@ TEST_F(KitE2ETimed, InactivityWarnsThenHangsUp) {
   const size_t mark = caller.Output().size();
   EXPECT_TRUE(caller.WaitForOutput("**** Warning - User inactivity timeout in 30 seconds.",
                                    10 * kSecond, mark));
-  EXPECT_TRUE(caller.WaitForOutput("**** User inactivity timeout, Hanging Up...",
-                                   10 * kSecond, mark));
+  EXPECT_TRUE(
+      caller.WaitForOutput("**** User inactivity timeout, Hanging Up...", 10 * kSecond, mark));
   EXPECT_EQ(caller.WaitExit(5 * kSecond), 0);
 }
 
@@ -221,9 +222,9 @@ TEST_F(KitE2ETimed, TwoMinuteWarningThenTheTimeLimit) {
   for (int i = 0; i < 40 && !limited; ++i) {
     caller.Write(" ");
     caller.Pump(Millis(250));
-    warned = warned ||
-             caller.Output().find("**** Warning: Less than 2 minutes remaining this call.") !=
-                 std::string::npos;
+    warned =
+        warned || caller.Output().find("**** Warning: Less than 2 minutes remaining this call.") !=
+                      std::string::npos;
     limited = caller.Output().find("**** Time Limit Exceeded. Call Back Tomorrow ****") !=
               std::string::npos;
   }

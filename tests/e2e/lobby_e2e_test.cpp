@@ -26,7 +26,8 @@ constexpr Millis kOtherNodeWait{30000};
 class Node {
  public:
   Node(const e2e::DoorDir& dir, int node)
-      : p_(std::make_unique<e2e::PtyProcess>(dir.Quintara("node" + std::to_string(node) + ".cfg"))) {}
+      : p_(std::make_unique<e2e::PtyProcess>(
+            dir.Quintara("node" + std::to_string(node) + ".cfg"))) {}
 
   void Send(std::string_view keys) {
     mark_ = p_->Output().size();
@@ -129,9 +130,9 @@ class LobbyE2e : public ::testing::Test {
     expected.status = actual.status;
     const game::GameBytes a = game::Encode(actual), e = game::Encode(expected);
     const auto diff = std::mismatch(a.begin(), a.end(), e.begin());
-    EXPECT_TRUE(diff.first == a.end())
-        << "first difference at byte " << (diff.first - a.begin()) << "; file: "
-        << game::Trimmed(actual.lastMove) << ", rules: " << game::Trimmed(expected.lastMove);
+    EXPECT_TRUE(diff.first == a.end()) << "first difference at byte " << (diff.first - a.begin())
+                                       << "; file: " << game::Trimmed(actual.lastMove)
+                                       << ", rules: " << game::Trimmed(expected.lastMove);
   }
 
   static game::GameRecord TwoPlayer(std::initializer_list<std::pair<int, int16_t>> pieces) {

@@ -63,8 +63,8 @@ TEST_F(MenuNotice, TheInstructionsLastLineStaysAboveThePrompt) {
   }
   ASSERT_GT(prompt, 1);
   // The prompt stands alone on its row, right below the file's last line.
-  EXPECT_EQ(p.RowText(prompt), std::string(27, ' ') + "Press Any Key to Continue" +
-                                   std::string(28, ' '));
+  EXPECT_EQ(p.RowText(prompt),
+            std::string(27, ' ') + "Press Any Key to Continue" + std::string(28, ' '));
   EXPECT_NE(p.RowText(prompt - 1).find("Good luck!"), std::string::npos) << p.ScreenText();
 }
 

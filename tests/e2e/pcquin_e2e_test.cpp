@@ -173,9 +173,10 @@ TEST_P(PcquinWholeGame, AgainstZeldrikAndBackToTheMenu) {
     }
     const game::Move z = *opponent::ChooseZeldrikMove(mirror, *table_, ++turns, style);
     opponent::PlayZeldrikMove(mirror, *table_, z);
-    ASSERT_EQ(LastMove(*p), "Zeldrik moved " + std::to_string(z.from) + " to " +
-                                std::to_string(z.to))
-        << "turn " << turns << ", style " << style << "\n" << p->ScreenText();
+    ASSERT_EQ(LastMove(*p),
+              "Zeldrik moved " + std::to_string(z.from) + " to " + std::to_string(z.to))
+        << "turn " << turns << ", style " << style << "\n"
+        << p->ScreenText();
     if (p->Output().find("GAME OVER.", mark_) != std::string::npos) break;
     if (!messageSent && turns == 2) {
       // A message while the caller sits at PCQUIN's prompt.
@@ -195,10 +196,16 @@ TEST_P(PcquinWholeGame, AgainstZeldrikAndBackToTheMenu) {
     game::PlayMove(*table_, mirror, m, opponent::kCaller);
     Send(*p, "T" + std::to_string(m.from) + "\r" + std::to_string(m.to) + "\r");
     switch (FirstOf(*p, {"Your Command > ", "GAME OVER.", "no possible plays"})) {
-      case 0: break;
-      case 1: end = "GAME OVER."; break;
-      case 2: end = "no possible plays"; break;
-      default: FAIL() << "no answer to " << m.from << "-" << m.to << "\n" << p->ScreenText();
+      case 0:
+        break;
+      case 1:
+        end = "GAME OVER.";
+        break;
+      case 2:
+        end = "no possible plays";
+        break;
+      default:
+        FAIL() << "no answer to " << m.from << "-" << m.to << "\n" << p->ScreenText();
     }
   }
   if (end != "GAME OVER.") {
@@ -310,10 +317,10 @@ TEST_F(PcquinE2e, DecliningGivingUpAndHangingUpLeaveTheRecordAlone) {
   dir_.Write("zeldrik.ans", "\x1b[2JZELDRIK'S RECORD (old)\r\n");
   struct Case {
     const char* name;
-    bool play;              // Y first, to the command prompt
-    const char* keys;       // then these
-    const char* waitFor;    // before the last step
-    bool hangUp;            // the last step: a hang-up, or Enter at the record
+    bool play;            // Y first, to the command prompt
+    const char* keys;     // then these
+    const char* waitFor;  // before the last step
+    bool hangUp;          // the last step: a hang-up, or Enter at the record
   } cases[] = {
       {"N at the greeting", false, "n", "ZELDRIK'S RECORD (old)", false},
       {"Q at the prompt", true, "q", "ZELDRIK'S RECORD (old)", false},

@@ -102,10 +102,15 @@ void PtyTerminal::FeedScreen(std::string_view bytes) {
   size_t i = 0;
   while (i < pendingUtf8_.size()) {
     auto lead = static_cast<uint8_t>(pendingUtf8_[i]);
-    size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    size_t len = lead < 0x80         ? 1
+                 : (lead >> 5) == 6  ? 2
+                 : (lead >> 4) == 14 ? 3
+                 : (lead >> 3) == 30 ? 4
+                                     : 1;
     if (i + len > pendingUtf8_.size()) break;  // the rest comes with the next read
     char32_t cp = len == 1 ? lead : lead & (0x7f >> len);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<uint8_t>(pendingUtf8_[i + k]) & 0x3f);
+    for (size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<uint8_t>(pendingUtf8_[i + k]) & 0x3f);
     auto it = kToCp437.find(cp);
     out += it == kToCp437.end() ? '?' : static_cast<char>(it->second);
     i += len;
@@ -322,8 +327,7 @@ PtyLine::~PtyLine() {
 
 // --- environment and files ------------------------------------------------------------
 
-std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& start,
-                                                             int speed) {
+std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& start, int speed) {
   if (::access(kFakeTimeLib, R_OK) != 0) return {};
   return {{"LD_PRELOAD", kFakeTimeLib},
           {"FAKETIME", "@" + start + " x" + std::to_string(speed)},
@@ -334,9 +338,8 @@ FakeClockFile::FakeClockFile(std::string path) : path_(std::move(path)) { Write(
 
 std::vector<std::pair<std::string, std::string>> FakeClockFile::Env() const {
   if (::access(kFakeTimeLib, R_OK) != 0) return {};
-  return {{"LD_PRELOAD", kFakeTimeLib},
-          {"FAKETIME_TIMESTAMP_FILE", path_},
-          {"FAKETIME_NO_CACHE", "1"}};
+  return {
+      {"LD_PRELOAD", kFakeTimeLib}, {"FAKETIME_TIMESTAMP_FILE", path_}, {"FAKETIME_NO_CACHE", "1"}};
 }
 
 namespace {
@@ -362,7 +365,9 @@ void FakeClockFile::Set(double epochSeconds) {
 
 double FakeClockFile::Now() const { return RealNow() + offset_; }
 
-void FakeClockFile::SpeedUp(int speed) { Write(OffsetSpec(offset_) + " x" + std::to_string(speed)); }
+void FakeClockFile::SpeedUp(int speed) {
+  Write(OffsetSpec(offset_) + " x" + std::to_string(speed));
+}
 
 double FakeClockFile::LocalEpoch(const std::string& localTime) {
   tm t{};
@@ -388,13 +393,58 @@ void FakeClockFile::Write(const std::string& spec) const {
 }
 
 std::string DoorSysText(const DoorSysCaller& c) {
-  const std::vector<std::string> lines = {
-      c.port, c.baud, "8", "1", c.baud, "Y", "Y", "Y", "Y", c.name, c.location,
-      "555-555-0100", "555-555-0199", "PASSWORD", "30", "12", "12-30-2026",
-      std::to_string(c.minutes * 60), std::to_string(c.minutes), c.graphics, "23", "Y",
-      "1,2,3", "7", "12-31-2026", "17", "Y", "0", "0", "0", "8", " ", "/bbs/doors/",
-      "/bbs/", "Sysop", c.name, "00:05", "Y", "Y", "Y", "14", "100", "12-30-2026",
-      "00:05", "00:05", "32768", "0", "0", "0", "", "0", "0"};
+  const std::vector<std::string> lines = {c.port,
+                                          c.baud,
+                                          "8",
+                                          "1",
+                                          c.baud,
+                                          "Y",
+                                          "Y",
+                                          "Y",
+                                          "Y",
+                                          c.name,
+                                          c.location,
+                                          "555-555-0100",
+                                          "555-555-0199",
+                                          "PASSWORD",
+                                          "30",
+                                          "12",
+                                          "12-30-2026",
+                                          std::to_string(c.minutes * 60),
+                                          std::to_string(c.minutes),
+                                          c.graphics,
+                                          "23",
+                                          "Y",
+                                          "1,2,3",
+                                          "7",
+                                          "12-31-2026",
+                                          "17",
+                                          "Y",
+                                          "0",
+                                          "0",
+                                          "0",
+                                          "8",
+                                          " ",
+                                          "/bbs/doors/",
+                                          "/bbs/",
+                                          "Sysop",
+                                          c.name,
+                                          "00:05",
+                                          "Y",
+                                          "Y",
+                                          "Y",
+                                          "14",
+                                          "100",
+                                          "12-30-2026",
+                                          "00:05",
+                                          "00:05",
+                                          "32768",
+                                          "0",
+                                          "0",
+                                          "0",
+                                          "",
+                                          "0",
+                                          "0"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -448,10 +498,18 @@ bool DoorDir::Exists(const std::string& name) const {
 
 void DoorDir::WriteConfig(const std::string& name, const std::string& dropFile,
                           const std::string& nodeId) const {
-  const std::string lines[] = {nodeId,           dropFile,         "", "", "",
-                               PathOf("wins.ans"), PathOf("wins.asc"),
-                               PathOf("fame.ans"), PathOf("fame.asc"),
-                               "5",              "14",             "10"};
+  const std::string lines[] = {nodeId,
+                               dropFile,
+                               "",
+                               "",
+                               "",
+                               PathOf("wins.ans"),
+                               PathOf("wins.asc"),
+                               PathOf("fame.ans"),
+                               PathOf("fame.asc"),
+                               "5",
+                               "14",
+                               "10"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   Write(name, text);

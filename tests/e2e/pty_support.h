@@ -70,14 +70,14 @@ class PtyTerminal {
 };
 
 struct SpawnOptions {
-  std::string program;                 // path of the executable
-  std::vector<std::string> args;       // after argv[0]
-  std::string workDir;                 // empty: the test's own
+  std::string program;            // path of the executable
+  std::vector<std::string> args;  // after argv[0]
+  std::string workDir;            // empty: the test's own
   // Added to (or replacing in) the test's environment, e.g. {"QUINTARA_COM1",
   // "/dev/pts/7"}, {"FAKETIME", "@2026-12-31 12:00:00 x100"}, {"LD_PRELOAD", ...}.
   std::vector<std::pair<std::string, std::string>> env;
-  std::string term = "pcansi";         // TERM for the program's console
-  bool sysopConsole = false;           // the pty shows the sysop's console (UTF-8)
+  std::string term = "pcansi";          // TERM for the program's console
+  bool sysopConsole = false;            // the pty shows the sysop's console (UTF-8)
   std::optional<termios> lineSettings;  // the pty's at the start; the kernel's default
   // Descriptors the program inherits beside 0-2 (a BBS's socket for the caller);
   // every other one of the test's is closed for it.
@@ -124,8 +124,7 @@ class PtyLine : public PtyTerminal {
 
 // libfaketime's environment for a program whose clock runs `speed` times as fast
 // from `start` ("2026-12-31 12:00:00"). Empty when libfaketime is not installed.
-std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& start,
-                                                             int speed);
+std::vector<std::pair<std::string, std::string>> FakeTimeEnv(const std::string& start, int speed);
 
 // A libfaketime clock that the test moves while its programs run: they read the
 // file again at every reading of the clock.

@@ -22,14 +22,14 @@ TEST(TicksOf, FollowsTheBiosRateAndWrapsAtMidnight) {
     int32_t ticks;
   } cases[] = {
       {0, 0},
-      {54, 0},                   // the first tick is 54.9 ms long
+      {54, 0},  // the first tick is 54.9 ms long
       {55, 1},
-      {1 * kSecond, 18},         // 18.2 ticks a second
+      {1 * kSecond, 18},  // 18.2 ticks a second
       {10 * kSecond, 182},
-      {3600 * kSecond, 65543},   // one hour
-      {43200 * kSecond, 786516}, // noon: half a day
+      {3600 * kSecond, 65543},    // one hour
+      {43200 * kSecond, 786516},  // noon: half a day
       {kLastMilli, kTicksPerDay - 1},
-      {-5, 0},                   // out of range values stay within the day
+      {-5, 0},  // out of range values stay within the day
       {kLastMilli + 10, kTicksPerDay - 1},
   };
   for (const Case& c : cases) {

@@ -60,7 +60,8 @@ TEST_F(TempDir, NamesResolveIgnoringCaseWithTheExactNameFirst) {
   EXPECT_EQ(ResolveCaseInsensitive(bare, "DOOR.SYS"), dir_ + "door.sys");
 
   EXPECT_EQ(ResolvePathCaseInsensitive(dir_ + "nodes/two/chain.txt"), dir_ + "Nodes/Two/CHAIN.TXT");
-  EXPECT_EQ(ResolvePathCaseInsensitive(dir_ + "NODES/three/chain.txt"), dir_ + "Nodes/three/chain.txt");
+  EXPECT_EQ(ResolvePathCaseInsensitive(dir_ + "NODES/three/chain.txt"),
+            dir_ + "Nodes/three/chain.txt");
   EXPECT_EQ(ResolvePathCaseInsensitive(dir_ + "door.sys"), dir_ + "door.sys");
 }
 

@@ -54,7 +54,8 @@ TEST(TerminalConsole, PaintsGlyphsReadsAltKeysAndRestoresTheTerminal) {
         pollfd p{console->WaitFd(), POLLIN, 0};
         poll(&p, 1, 10);
         if (auto key = console->PollKey()) {
-          result = std::to_string(key->ch) + "/" + std::to_string(key->scan) + (key->alt ? "A" : "");
+          result =
+              std::to_string(key->ch) + "/" + std::to_string(key->scan) + (key->alt ? "A" : "");
           break;
         }
       }
@@ -74,7 +75,8 @@ TEST(TerminalConsole, PaintsGlyphsReadsAltKeysAndRestoresTheTerminal) {
       if (n > 0) shown.append(buf, static_cast<size_t>(n));
     }
   }
-  EXPECT_NE(shown.find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos);  // the double box corner and line
+  EXPECT_NE(shown.find("\xE2\x95\x94\xE2\x95\x90"),
+            std::string::npos);  // the double box corner and line
   ASSERT_EQ(write(master, "\x1bh", 2), 2);
 
   std::string result;

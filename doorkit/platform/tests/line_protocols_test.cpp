@@ -89,9 +89,11 @@ TEST_F(TelnetTest, AnswersTheClientsOwnRequestsOnceAndNeverLoops) {
 TEST_F(TelnetTest, InputLosesCommandsAndSubnegotiationsAndEnterIsOneCr) {
   using namespace telnet;
   // Split anywhere: the filter keeps its state between reads.
-  const std::string stream = "a\xff\xff" "b"s + Iac(kWill, 31) +
-                             "\xff\xfa\x1f\x00\x50\xff\xff\x00\x19\xff\xf0"s + "c\r\0d\r\ne\xff\xf1"s +
-                             "\xff\xf9" + "f\r";
+  const std::string stream =
+      "a\xff\xff"
+      "b"s +
+      Iac(kWill, 31) + "\xff\xfa\x1f\x00\x50\xff\xff\x00\x19\xff\xf0"s + "c\r\0d\r\ne\xff\xf1"s +
+      "\xff\xf9" + "f\r";
   for (size_t cut = 0; cut <= stream.size(); ++cut) {
     SCOPED_TRACE(cut);
     TelnetLine fresh;
@@ -99,7 +101,10 @@ TEST_F(TelnetTest, InputLosesCommandsAndSubnegotiationsAndEnterIsOneCr) {
     std::string got = ReadAll(*fresh.port);
     fresh.line->Type(stream.substr(cut));
     got += ReadAll(*fresh.port);
-    EXPECT_EQ(got, "a\xff" "bc\rd\re" "f\r");
+    EXPECT_EQ(got,
+              "a\xff"
+              "bc\rd\re"
+              "f\r");
   }
 }
 
@@ -166,7 +171,15 @@ TEST_F(Utf8Test, ScreensLeaveAsUtf8AndTypedCharactersComeBackAsCodePage437) {
   EXPECT_EQ(line->TakeOutput(), "\x1b[1;31m\u2554\u2550\u2557\r\n\u2591\u2588\u00a0\x07");
   // é is 0x82; the euro sign has no byte; a smiley must not become ^A; a broken
   // sequence is dropped without taking the next key with it.
-  line->Type("\xc3\xa9" "\xe2\x82\xac" "\xe2\x98\xba" "\xe2\x94" "q" "\xe2\x95\x90" "\x80" "!");
+  line->Type(
+      "\xc3\xa9"
+      "\xe2\x82\xac"
+      "\xe2\x98\xba"
+      "\xe2\x94"
+      "q"
+      "\xe2\x95\x90"
+      "\x80"
+      "!");
   EXPECT_EQ(ReadAll(*port), "\x82q\xcd!");
 }
 
@@ -214,7 +227,9 @@ TEST(AnswerStandardOptions, HelpVersionAndUnknownOptions) {
       {{"--help"}, 0, "Usage: qntmaint DAYS FORFEITS\nForfeits overdue turns.\n", ""},
       {{"--version", "7"}, 0, "qntmaint (Quintara) 1.0\n", ""},
       {{"--dry", "--help"}, 0, "Usage: qntmaint DAYS FORFEITS\nForfeits overdue turns.\n", ""},
-      {{"--frobnicate", "7"}, 2, "",
+      {{"--frobnicate", "7"},
+       2,
+       "",
        "qntmaint: unknown option --frobnicate. Usage: qntmaint DAYS FORFEITS\n"},
       {{"-x"}, 2, "", "qntmaint: unknown option -x. Usage: qntmaint DAYS FORFEITS\n"},
       {{"7", "--help"}, std::nullopt, "", ""},  // options come first

@@ -146,7 +146,10 @@ TEST_F(PtyLine, ReleasedForAnExecTheLineHasTheSettingsFoundAtOpen) {
       {"serial device", [&] { return std::make_unique<TtyPort>(device); }, HUPCL},
       {"serial descriptor", [&] { return std::make_unique<TtyPort>(slave_); }, HUPCL},
       {"UTF-8 on stdio",
-       [&] { return std::make_unique<Utf8Port>(std::make_unique<StdioPort>(slave_, slave_), clock, false); },
+       [&] {
+         return std::make_unique<Utf8Port>(std::make_unique<StdioPort>(slave_, slave_), clock,
+                                           false);
+       },
        0},
       {"telnet on a descriptor",
        [&] { return std::make_unique<TelnetPort>(std::make_unique<FdPort>(slave_)); }, 0},
@@ -237,8 +240,9 @@ TEST(FdPort, InheritedSocketCarriesTheCallUntilThePeerCloses) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   static std::string value;
   value = "fd:" + std::to_string(sv[0]);
-  std::unique_ptr<Port> port =
-      MakePort(1, [](const char* n) -> const char* { return std::strcmp(n, "QUINTARA_COM1") ? nullptr : value.c_str(); });
+  std::unique_ptr<Port> port = MakePort(1, [](const char* n) -> const char* {
+    return std::strcmp(n, "QUINTARA_COM1") ? nullptr : value.c_str();
+  });
   ASSERT_NE(dynamic_cast<FdPort*>(port.get()), nullptr);
   ASSERT_TRUE(port->Open(2));
 
@@ -353,7 +357,7 @@ TEST(StalledLine, SendNeverWaitsAndDrainDeliversOnceTheCallerReads) {
     StdioPort port(doorIn, doorOut);
     port.Open(0);
     const std::string screen(4 << 20, 'x');  // far more than any line holds
-    port.Send(screen);                        // returns: the test would hang otherwise
+    port.Send(screen);                       // returns: the test would hang otherwise
     EXPECT_GT(port.Pending(), 0u) << c.what;
     EXPECT_EQ(port.DrainFd(), doorOut) << c.what;
     EXPECT_FALSE(port.Drain()) << c.what << ": nobody reads";

@@ -13,11 +13,10 @@ TEST(Cp437, ShowsThePcGlyphs) {
     uint8_t byte;
     char32_t code;
   } cases[] = {
-      {0x00, U' '},      {'A', U'A'},       {0x01, U'\u263A'}, {0x0F, U'\u263C'},
-      {0x1F, U'\u25BC'}, {0x7F, U'\u2302'}, {0x82, U'\u00E9'}, {0xB3, U'\u2502'},
-      {0xBA, U'\u2551'}, {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xC4, U'\u2500'},
-      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xD9, U'\u2518'}, {0xDA, U'\u250C'},
-      {0xDB, U'\u2588'}, {0xDC, U'\u2584'}, {0xDF, U'\u2580'}, {0xE1, U'\u00DF'},
+      {0x00, U' '},      {'A', U'A'},       {0x01, U'\u263A'}, {0x0F, U'\u263C'}, {0x1F, U'\u25BC'},
+      {0x7F, U'\u2302'}, {0x82, U'\u00E9'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xBF, U'\u2510'},
+      {0xC0, U'\u2514'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xD9, U'\u2518'},
+      {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xDC, U'\u2584'}, {0xDF, U'\u2580'}, {0xE1, U'\u00DF'},
       {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.byte), c.code) << int(c.byte);
@@ -71,13 +70,19 @@ TEST(KeyDecoder, TerminalSequencesBecomeBiosKeys) {
       {U"\x1b[H\x1b[F\x1bOH", {Ext(71), Ext(79), Ext(71)}},
       {U"\x1b[1;5A", {Ext(72)}},  // Ctrl-Up reads as Up
       {U"\x1b[1;3P\x1b[21;3~", {Alt(104), Alt(113)}},
-      {U"\x1bh\x1bH\x1bj\x1b" "c\x1br\x1bx", {Alt(35), Alt(35), Alt(36), Alt(46), Alt(19), Alt(45)}},
-      {U"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {Alt(16), Alt(25), Alt(30), Alt(38), Alt(44), Alt(50)}},
+      {U"\x1bh\x1bH\x1bj\x1b"
+       "c\x1br\x1bx",
+       {Alt(35), Alt(35), Alt(36), Alt(46), Alt(19), Alt(45)}},
+      {U"\x1bq\x1bp\x1b"
+       "a\x1bl\x1bz\x1bm",
+       {Alt(16), Alt(25), Alt(30), Alt(38), Alt(44), Alt(50)}},
       {U"\x1b-\x1b=", {Alt(130), Alt(131)}},
       {U"\x1b\x1b[A", {Ch(27), Ext(72)}},
-      {U"\x1b[99~x", {Ch('x')}},                            // unknown sequence dropped
-      {U"\x1b[1;2;3;4;5;6;7;8;9;0A" "b", {Ch('b')}},         // overlong sequence dropped
-      {U"\x1b!", {}},                                        // Alt with no scan code
+      {U"\x1b[99~x", {Ch('x')}},  // unknown sequence dropped
+      {U"\x1b[1;2;3;4;5;6;7;8;9;0A"
+       "b",
+       {Ch('b')}},     // overlong sequence dropped
+      {U"\x1b!", {}},  // Alt with no scan code
   };
   for (const Case& c : cases) {
     std::vector<LocalKey> got = Decode(c.input);

@@ -70,7 +70,11 @@ TEST(LocalScreenAnsi, StreamsGiveCellsCursorAndAttribute) {
       {"screen header", "\e[?7h\e[40m\e[2JHi", 1, 3, 7, {{1, 1, "Hi "}}},
       {"2J homes and clears", "\e[5;5HXY\e[2J", 1, 1, 7, {{5, 1, kBlank10}}},
       {"any J clears", "\e[1;44m\e[5;5HXY\e[0J", 1, 1, 0x1F, {{5, 1, kBlank10, 0x1F}}},
-      {"K clears to the right", "ABCDEF\e[1;3H\e[44m\e[K", 1, 3, 0x17,
+      {"K clears to the right",
+       "ABCDEF\e[1;3H\e[44m\e[K",
+       1,
+       3,
+       0x17,
        {{1, 1, "AB", 7}, {1, 3, std::string(78, ' '), 0x17}}},
       {"n ignored", "\e[6nA", 1, 2, 7, {{1, 1, "A"}}},
       {"unknown final shown", "\e[5zQ", 1, 3, 7, {{1, 1, "zQ"}}},
@@ -154,40 +158,99 @@ TEST(LocalScreenControls, LineFeedGoesOnBelowTheWindowAndScrollsAtTheScreensEnd)
 TEST(LocalScreenAvatar, Commands) {
   const std::string pos11 = "\x16\x08\x01\x01";
   const std::vector<Case> cases = {
-      {"attribute", "\x16\x01\x1e" "A", 1, 2, 0x1E, {{1, 1, "A", 0x1E}}},
+      {"attribute",
+       "\x16\x01\x1e"
+       "A",
+       1,
+       2,
+       0x1E,
+       {{1, 1, "A", 0x1E}}},
       {"blink", "\x16\x02", 1, 1, 0x87, {}},
-      {"goto", "\x16\x08\x05\x0a" "X", 5, 11, 7, {{5, 10, "X"}}},
+      {"goto",
+       "\x16\x08\x05\x0a"
+       "X",
+       5,
+       11,
+       7,
+       {{5, 10, "X"}}},
       {"goto limited", "\x16\x08\x63\x63", 23, 80, 7, {}},
       {"goto 0 limited", "\x16\x08\x00\x00"s, 1, 1, 7, {}},
-      {"up down left right", "\x16\x08\x05\x05\x16\x03\x16\x03\x16\x04\x16\x05\x16\x06\x16\x06",
-       4, 6, 7, {}},
+      {"up down left right",
+       "\x16\x08\x05\x05\x16\x03\x16\x03\x16\x04\x16\x05\x16\x06\x16\x06",
+       4,
+       6,
+       7,
+       {}},
       {"moves limited", "\x16\x03\x16\x05", 1, 1, 7, {}},
-      {"clear to end of line", "ABCDE\x16\x01\x47\x16\x08\x01\x02\x16\x07", 1, 2, 0x47,
+      {"clear to end of line",
+       "ABCDE\x16\x01\x47\x16\x08\x01\x02\x16\x07",
+       1,
+       2,
+       0x47,
        {{1, 1, "A", 7}, {1, 2, std::string(79, ' '), 0x47}}},
       {"insert", "ABC" + pos11 + "\x16\x09XY", 1, 3, 7, {{1, 1, "XYABC "}}},
-      {"insert pushes off the right edge", "\e[1;79HAB" + pos11 + "\x16\x09X", 1, 2, 7,
+      {"insert pushes off the right edge",
+       "\e[1;79HAB" + pos11 + "\x16\x09X",
+       1,
+       2,
+       7,
        {{1, 1, "X"}, {1, 79, " A"}}},
-      {"a command ends insert", "ABCD" + pos11 + "\x16\x09X\x16\x06Y", 1, 4, 7,
-       {{1, 1, "XAYCD"}}},
+      {"a command ends insert", "ABCD" + pos11 + "\x16\x09X\x16\x06Y", 1, 4, 7, {{1, 1, "XAYCD"}}},
       {"delete char", "ABCD" + pos11 + "\x16\x0e", 1, 1, 7, {{1, 1, "BCD "}}},
-      {"fill area", "\x16\x08\x02\x02\x16\x0d\x1fX\x01\x02", 2, 2, 7,
+      {"fill area",
+       "\x16\x08\x02\x02\x16\x0d\x1fX\x01\x02",
+       2,
+       2,
+       7,
        {{1, 1, "     "}, {2, 1, " XXX ", -1}, {3, 2, "XXX", 0x1F}, {4, 1, "     "}}},
-      {"fill limited to window", "\x16\x08\x16\x4e\x16\x0d\x1f#\x09\x09", 22, 78, 7,
+      {"fill limited to window",
+       "\x16\x08\x16\x4e\x16\x0d\x1f#\x09\x09",
+       22,
+       78,
+       7,
        {{22, 78, "###", 0x1F}, {23, 78, "###", 0x1F}}},
-      {"blank area", "XXXXX\r\nXXXXX" + pos11 + "\x16\x0c\x30\x01\x02", 1, 1, 7,
+      {"blank area",
+       "XXXXX\r\nXXXXX" + pos11 + "\x16\x0c\x30\x01\x02",
+       1,
+       1,
+       7,
        {{1, 1, "   ", 0x30}, {2, 1, "   ", 0x30}, {1, 4, "XX", 7}}},
-      {"scroll area up", "A\r\nB\r\nC\r\nD\x16\x0a\x01\x01\x01\x03\x50", 4, 2, 7,
+      {"scroll area up",
+       "A\r\nB\r\nC\r\nD\x16\x0a\x01\x01\x01\x03\x50",
+       4,
+       2,
+       7,
        {{1, 1, "B"}, {2, 1, "C"}, {3, 1, " "}, {4, 1, "D"}}},
-      {"scroll area down", "A\r\nB\r\nC\x16\x0b\x01\x01\x01\x03\x50", 3, 2, 7,
+      {"scroll area down",
+       "A\r\nB\r\nC\x16\x0b\x01\x01\x01\x03\x50",
+       3,
+       2,
+       7,
        {{1, 1, " "}, {2, 1, "A"}, {3, 1, "B"}}},
-      {"scroll 0 lines blanks the area", "A\r\nB\x16\x0a\x00\x01\x01\x02\x50"s, 2, 2, 7,
+      {"scroll 0 lines blanks the area",
+       "A\r\nB\x16\x0a\x00\x01\x01\x02\x50"s,
+       2,
+       2,
+       7,
        {{1, 1, " "}, {2, 1, " "}}},
       {"unknown command is a character", "\x16zA", 1, 3, 7, {{1, 1, "zA"}}},
       {"char repeat", "\x19\xc4\x05!", 1, 7, 7, {{1, 1, "\xc4\xc4\xc4\xc4\xc4!"}}},
       {"char repeat of a control byte", "\x19\n\x02", 1, 3, 7, {{1, 1, "\n\n"}}},
       {"char repeat wraps", "\e[1;78H\x19*\x05", 2, 3, 7, {{1, 78, "***"}, {2, 1, "** "}}},
-      {"pattern repeat", "\x16\x19\x02" "AB\x03", 1, 7, 7, {{1, 1, "ABABAB "}}},
-      {"pattern repeat interprets", "\x16\x19\x04" "\x16\x01\x1e" "C\x02", 1, 3, 0x1E,
+      {"pattern repeat",
+       "\x16\x19\x02"
+       "AB\x03",
+       1,
+       7,
+       7,
+       {{1, 1, "ABABAB "}}},
+      {"pattern repeat interprets",
+       "\x16\x19\x04"
+       "\x16\x01\x1e"
+       "C\x02",
+       1,
+       3,
+       0x1E,
        {{1, 1, "CC", 0x1E}}},
       {"empty pattern", "\x16\x19\x00\x05Q"s, 1, 2, 7, {{1, 1, "Q "}}},
   };
@@ -200,19 +263,41 @@ TEST(LocalScreenAvatar, Commands) {
 TEST(LocalScreenAvatar, OffDropsVAndY) {
   LocalScreen s(23);
   s.SetAvatarLocal(false);
-  s.Feed("\x16\x01\x1e" "A\x19" "B");
-  EXPECT_EQ(s.RowText(1).substr(0, 4), "\x01\x1e" "AB");
+  s.Feed(
+      "\x16\x01\x1e"
+      "A\x19"
+      "B");
+  EXPECT_EQ(s.RowText(1).substr(0, 4),
+            "\x01\x1e"
+            "AB");
   EXPECT_EQ(s.Attr(), 7);
 }
 
 TEST(LocalScreenRepeat, RepeatInsideRepeatIsConsumedNotExpanded) {
   const std::vector<Case> cases = {
       // Pattern "A ^Y B 5", three times: the inner ^Y and its two bytes vanish.
-      {"char repeat inside", "\x16\x19\x04" "A\x19" "B\x05\x03", 1, 4, 7, {{1, 1, "AAA "}}},
-      {"pattern repeat inside", "\x16\x19\x06" "\x16\x19\x01Z\x09" "A\x02", 1, 3, 7,
+      {"char repeat inside",
+       "\x16\x19\x04"
+       "A\x19"
+       "B\x05\x03",
+       1,
+       4,
+       7,
+       {{1, 1, "AAA "}}},
+      {"pattern repeat inside",
+       "\x16\x19\x06"
+       "\x16\x19\x01Z\x09"
+       "A\x02",
+       1,
+       3,
+       7,
        {{1, 1, "AA "}}},
       // The inner ^Y started in the repeat takes its bytes from what follows it.
-      {"inner repeat finished after the outer one", "\x16\x19\x01\x19\x01Q\x05R", 1, 2, 7,
+      {"inner repeat finished after the outer one",
+       "\x16\x19\x01\x19\x01Q\x05R",
+       1,
+       2,
+       7,
        {{1, 1, "R "}}},
   };
   for (const Case& c : cases) {
@@ -225,7 +310,9 @@ TEST(LocalScreenRepeat, OneCommandWritesAtMostAScreenful) {
   LocalScreen s(25);
   // 255 times ten digits would be 2550 cells; the repeat stops at 2000, the last
   // cell of row 25, and refuses the scroll that would follow it.
-  s.Feed("\x16\x19\x0a" "0123456789\xff");
+  s.Feed(
+      "\x16\x19\x0a"
+      "0123456789\xff");
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       ASSERT_EQ(s.At(r, c).ch, '0' + ((r - 1) * 80 + c - 1) % 10) << r << "," << c;
@@ -244,8 +331,9 @@ TEST(LocalScreenBounds, RowsBelowTheWindowAreReachedOnlyAsOnTheCallersTerminal) 
   s.WriteAt(25, 1, std::string(80, 'T'), 0x1F);
   const std::string before = s.Dump(24, 25);
   // Positions, moves, areas and scrolls from inside the window stay in it.
-  s.Feed("\e[99B\e[23;1H\x16\x0d\x1fX\x63\x63\x16\x0c\x1f\x63\x63"
-         "\x16\x0b\x05\x01\x01\x63\x63\x16\x0a\x00\x00\x00\xff\xff\e[K\x16\x07\x16\x08\x63\x01"s);
+  s.Feed(
+      "\e[99B\e[23;1H\x16\x0d\x1fX\x63\x63\x16\x0c\x1f\x63\x63"
+      "\x16\x0b\x05\x01\x01\x63\x63\x16\x0a\x00\x00\x00\xff\xff\e[K\x16\x07\x16\x08\x63\x01"s);
   EXPECT_EQ(s.Dump(24, 25), before);
   EXPECT_EQ(s.Row(), 23);
   // A line feed or a line running on from the window's last row goes below it.
@@ -270,7 +358,9 @@ TEST(LocalScreenApi, WriteAtClearAllDumpAndReset) {
   s.WriteAt(1, -2, "abcd", 7);
   EXPECT_EQ(s.RowText(1).substr(0, 2), "d ");
 
-  s.Feed("\x01" "A\e[1;44m");
+  s.Feed(
+      "\x01"
+      "A\e[1;44m");
   const std::string dump = s.Dump(1, 1);
   EXPECT_EQ(dump.substr(0, 4), ".A  ");
   EXPECT_EQ(dump.size(), 80u + 1 + 160 + 1);
@@ -295,8 +385,9 @@ TEST(LocalScreenApi, WriteAtClearAllDumpAndReset) {
 // Streams made of the bytes that drive the parser, split at random points,
 // give the same screen as the whole stream; the cursor never leaves the screen.
 TEST(LocalScreenProperty, SplitFeedsEqualWholeFeed) {
-  const std::string alphabet = "\e[;?0123456789HfABCDsuJKmMnF\x0e\x16\x19\x01\x02\x03\x04"
-                               "\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xc4\xb3 x";
+  const std::string alphabet =
+      "\e[;?0123456789HfABCDsuJKmMnF\x0e\x16\x19\x01\x02\x03\x04"
+      "\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xc4\xb3 x";
   std::mt19937 rng(1234);
   for (int round = 0; round < 300; ++round) {
     std::string bytes;

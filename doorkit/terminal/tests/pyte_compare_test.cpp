@@ -52,11 +52,11 @@ struct PyteScreen {
 };
 
 PyteScreen RunPyte(const std::string& bytes, int rows) {
-  const auto input = std::filesystem::temp_directory_path() /
-                     ("pyte_in_" + std::to_string(::getpid()) + ".txt");
+  const auto input =
+      std::filesystem::temp_directory_path() / ("pyte_in_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(input, std::ios::binary) << ToTerminal(bytes);
-  const std::string command = std::string(kPython) + " " QUINTARA_SOURCE_DIR
-                              "/doorkit/terminal/tests/pyte_screen.py " +
+  const std::string command = std::string(kPython) +
+                              " " QUINTARA_SOURCE_DIR "/doorkit/terminal/tests/pyte_screen.py " +
                               std::to_string(rows) + " < " + input.string();
   std::string text;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -142,23 +142,26 @@ TEST(PyteCompare, SameCellsAsAnIndependentTerminal) {
        kHeader + "\e[5;10HA\e[2AB\e[3BC\e[5DD\e[10CE\e[0AF\e[0CG\e[0BH\e[0DI\e[HJ"
                  "\e[22;80HK\e[99;99H\e[DL\e[1;1H\e[50D\e[50AM\e[7fN",
        23},
-      {"colours", kHeader + "\e[1;33;44mYellow\e[0m plain \e[31mred\e[1mbright\e[0;32m"
-                            "green\e[0m \e[7mreverse\e[0m \e[1;7mboldrev\e[0m "
-                            "\e[34m\e[43mblue on brown\e[1m bright\e[40m\e[36m cyan\e[m end",
+      {"colours",
+       kHeader + "\e[1;33;44mYellow\e[0m plain \e[31mred\e[1mbright\e[0;32m"
+                 "green\e[0m \e[7mreverse\e[0m \e[1;7mboldrev\e[0m "
+                 "\e[34m\e[43mblue on brown\e[1m bright\e[40m\e[36m cyan\e[m end",
        23},
-      {"erase", kHeader + "first line of text\r\nsecond line of text\r\nthird\e[2;7H\e[K"
-                          "\e[1;6H\e[44m\e[K\e[0m\e[3;1HX",
+      {"erase",
+       kHeader + "first line of text\r\nsecond line of text\r\nthird\e[2;7H\e[K"
+                 "\e[1;6H\e[44m\e[K\e[0m\e[3;1HX",
        23},
-      {"wrap at column 80", kHeader + "\e[3;41H" + std::string(120, 'w') + "\e[1;31m" +
-                                std::string(85, 'r') + "\e[0m",
+      {"wrap at column 80",
+       kHeader + "\e[3;41H" + std::string(120, 'w') + "\e[1;31m" + std::string(85, 'r') + "\e[0m",
        23},
       // The caller's terminal has 25 rows below a window of 23.
       {"scrolling", kHeader + Lines(30) + "\e[1;32mlast", 23, 25},
-      {"an input line ended on the window's last row", kHeader + "\e[23;16Hprompt \e[44m  "
-                                                       "\e[2D12\e[0m\r\nbelow\r\n\e[C\e[Cend",
+      {"an input line ended on the window's last row",
+       kHeader + "\e[23;16Hprompt \e[44m  "
+                 "\e[2D12\e[0m\r\nbelow\r\n\e[C\e[Cend",
        23, 25},
-      {"a clear reaches the rows below the window",
-       kHeader + "\e[23;1H\r\nbelow\r\nand\e[2J\e[HX", 23, 25},
+      {"a clear reaches the rows below the window", kHeader + "\e[23;1H\r\nbelow\r\nand\e[2J\e[HX",
+       23, 25},
       {"scrolling a full screen", kHeader + Lines(40), 25},
       {"box characters",
        kHeader + "\e[1;37;44m\xc9\xcd\xcd\xcd\xbb\e[2;1H\xba\e[0m\xb0\xb1\xb2\e[1;37;44m\xba"
@@ -168,11 +171,16 @@ TEST(PyteCompare, SameCellsAsAnIndependentTerminal) {
       {"tabs", kHeader + "a\tb\tc\r\n1234567\tX\r\n12345678\tY\e[4;76H\t\tZ", 23},
       {"save and restore", kHeader + "\e[5;5H\e[sABC\e[10;10HDEF\e[uX", 23},
       {"game screen",
-       kHeader + "\e[1;37;44m" + std::string(80, ' ') + "\e[1;30H\e[1;33mQ U I N T A R A"
-                 "\e[0m\e[3;1H\e[36m\xda" + std::string(30, '\xc4') + "\xbf\r\n"
-                 "\xb3 \e[1;34mBlue\e[0;36m  \e[1;31mRed\e[0;36m  \e[1;32mGreen\e[0;36m"
-                 "\e[4;32H\xb3\r\n\xc0" + std::string(30, '\xc4') + "\xd9\e[0m"
-                 "\e[20;1H\e[1mYour move: \e[0;33m12\e[0m\e[21;1H\e[K",
+       kHeader + "\e[1;37;44m" + std::string(80, ' ') +
+           "\e[1;30H\e[1;33mQ U I N T A R A"
+           "\e[0m\e[3;1H\e[36m\xda" +
+           std::string(30, '\xc4') +
+           "\xbf\r\n"
+           "\xb3 \e[1;34mBlue\e[0;36m  \e[1;31mRed\e[0;36m  \e[1;32mGreen\e[0;36m"
+           "\e[4;32H\xb3\r\n\xc0" +
+           std::string(30, '\xc4') +
+           "\xd9\e[0m"
+           "\e[20;1H\e[1mYour move: \e[0;33m12\e[0m\e[21;1H\e[K",
        23},
   };
   for (const Stream& s : streams) {
@@ -190,8 +198,8 @@ TEST(PyteCompare, ChangesSentLeaveTheDrawingsScreen) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   // Positions, colours, box characters and text, all inside the window.
   auto drawing = [&](int steps) {
-    static const char* kColours[] = {"0", "1", "31", "32", "34", "37", "40", "43", "44",
-                                     "47", "1;36;41", "0;30;47"};
+    static const char* kColours[] = {"0",  "1",  "31", "32", "34",      "37",
+                                     "40", "43", "44", "47", "1;36;41", "0;30;47"};
     std::string out;
     for (int i = 0; i < steps; ++i) {
       out += "\e[" + std::to_string(pick(1, 23)) + ";" + std::to_string(pick(1, 68)) + "H";
@@ -226,9 +234,8 @@ TEST(PyteCompare, ChangesSentLeaveTheDrawingsScreen) {
     LocalScreen to = from;
     to.Feed(pairs[i].drawing);
     for (bool clear : {false, true}) {
-      const std::optional<std::string> bytes = clear
-                                                   ? EncodeFromClear(from, to, ScreenCodes::kAnsi)
-                                                   : EncodeChanges(from, to, ScreenCodes::kAnsi);
+      const std::optional<std::string> bytes = clear ? EncodeFromClear(from, to, ScreenCodes::kAnsi)
+                                                     : EncodeChanges(from, to, ScreenCodes::kAnsi);
       ASSERT_TRUE(bytes.has_value());
       const std::vector<std::string> diffs = Differences(pairs[i].before + *bytes, 23, 25);
       EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences, first: " << diffs.front();
@@ -242,9 +249,15 @@ TEST(PyteCompare, KnownDifferences) {
   if (!PyteAvailable()) GTEST_SKIP() << kPython << " cannot import pyte (python3-pyte)";
   const std::vector<Stream> known = {
       // ESC [ M is ANSI music to a BBS terminal, delete-lines to pyte.
-      {"music", kHeader + "text\r\n\e[1;1H\e[MFT120 CDE\x0e" "after", 23},
+      {"music",
+       kHeader + "text\r\n\e[1;1H\e[MFT120 CDE\x0e"
+                 "after",
+       23},
       // AVATAR is unknown to pyte.
-      {"avatar", kHeader + "\x16\x01\x1e" "A\x19-\x05", 23},
+      {"avatar",
+       kHeader + "\x16\x01\x1e"
+                 "A\x19-\x05",
+       23},
       // FF clears the window in cyan locally; pyte takes it for a line feed.
       {"form feed", kHeader + "text\x0cX", 23},
       // BS blanks the cell it moves to locally; a terminal only moves.

@@ -74,14 +74,13 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
   const std::string board = kCleared + "\e[5;10H\e[1;37;44mABCDEF\e[0m\e[10;1Hline ten";
   const std::vector<Case> cases = {
       {"nothing changed", board, "\e[10;9H", ScreenCodes::kAnsi, ""},
-      {"one cell", board, "\e[5;12H\e[1;37;44mX\e[0m", ScreenCodes::kAnsi,
-       "\e[5;12H\e[1;44mX\e[m"},
+      {"one cell", board, "\e[5;12H\e[1;37;44mX\e[0m", ScreenCodes::kAnsi, "\e[5;12H\e[1;44mX\e[m"},
       {"the drawing's cursor and colour are left", board, "\e[5;12H\e[1;37;44mX",
        ScreenCodes::kAnsi, "\e[5;12H\e[1;44mX"},
       {"a short gap is sent again", board, "\e[5;10H\e[1;37;44mX\e[1CY", ScreenCodes::kAnsi,
        "\e[5;10H\e[1;44mXBY"},
-      {"a long gap is skipped", kCleared + "\e[3;1H" + std::string(40, 'a'),
-       "\e[3;1HX\e[3;30HY", ScreenCodes::kAnsi, "\e[3HX\e[28CY"},
+      {"a long gap is skipped", kCleared + "\e[3;1H" + std::string(40, 'a'), "\e[3;1HX\e[3;30HY",
+       ScreenCodes::kAnsi, "\e[3HX\e[28CY"},
       {"a move down and back in one row", kCleared, "\e[3;20HAB\e[4;19HC", ScreenCodes::kAnsi,
        "\e[3;20HAB\n\e[3DC"},
       {"from bright to dim takes a reset", kCleared + "\e[1;33;44mXX", "\e[1;2H\e[0;32mY",
@@ -99,7 +98,9 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
        "\e[7;3H\e[1;33;44m" + std::string(6, '\xc4') + "Z", ScreenCodes::kAvatar,
        "\x16\x08\x07\x03\x16\x01\x1e\x19\xc4\x06Z"},
       {"avatar: relative moves", kCleared, "\e[3;20HA\e[3;22HB\e[4;22HC", ScreenCodes::kAvatar,
-       "\x16\x08\x03\x14" "A B\n\x16\x05" "C"},
+       "\x16\x08\x03\x14"
+       "A B\n\x16\x05"
+       "C"},
       {"avatar: blink on its own", kCleared, "\e[1;5;31mX", ScreenCodes::kAvatar,
        "\x16\x08\x01\x01\x16\x01\x0c\x16\x02X"},
       {"avatar: a row's blanks cleared to its end", kCleared, "\e[5;76H\e[44m     \e[5;76H",
@@ -174,8 +175,8 @@ TEST(ScreenDiff, RandomDrawingsAreReproduced) {
           out += "\e[" + std::to_string(pick(1, 23)) + ";" + std::to_string(pick(1, 80)) + "H";
           break;
         case 1: {
-          static const char* kParams[] = {"0", "1", "5", "31", "32", "34", "37", "40", "43",
-                                          "44", "47", "1;36;41", "0;30;47"};
+          static const char* kParams[] = {"0",  "1",  "5",  "31", "32",      "34",     "37",
+                                          "40", "43", "44", "47", "1;36;41", "0;30;47"};
           out += "\e["s + kParams[pick(0, 12)] + "m";
           break;
         }

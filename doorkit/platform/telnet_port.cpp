@@ -21,7 +21,7 @@ constexpr int kMostBytesPerPull = 4096;
 }  // namespace
 
 bool TelnetPort::Open(int handshake) {
-  const bool opened = line_->Open(handshake);
+  const bool opened = Line().Open(handshake);
   us_.fill(State::kOff);
   him_.fill(State::kOff);
   in_.clear();
@@ -39,7 +39,7 @@ bool TelnetPort::Open(int handshake) {
 
 void TelnetPort::Command(uint8_t verb, uint8_t code) {
   const char bytes[] = {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(code)};
-  line_->Send(std::string_view(bytes, sizeof bytes));
+  Line().Send(std::string_view(bytes, sizeof bytes));
 }
 
 // One request of the client, after the rules of RFC 1143 cut down to what a door
@@ -117,8 +117,8 @@ void TelnetPort::Take(uint8_t b) {
 }
 
 void TelnetPort::Pull() {
-  for (int i = 0; i < kMostBytesPerPull && line_->DataWaiting(); ++i) {
-    Take(static_cast<uint8_t>(line_->Read()));
+  for (int i = 0; i < kMostBytesPerPull && Line().DataWaiting(); ++i) {
+    Take(static_cast<uint8_t>(Line().Read()));
   }
 }
 
@@ -127,12 +127,12 @@ void TelnetPort::Send(std::string_view bytes) {
   while (from < bytes.size()) {
     size_t ff = bytes.find('\xff', from);
     if (ff == std::string_view::npos) {
-      line_->Send(bytes.substr(from));
+      Line().Send(bytes.substr(from));
       return;
     }
     // The 0xFF itself goes out twice: once with the run before it, once alone.
-    line_->Send(bytes.substr(from, ff - from + 1));
-    line_->Send("\xff");
+    Line().Send(bytes.substr(from, ff - from + 1));
+    Line().Send("\xff");
     from = ff + 1;
   }
 }
@@ -158,7 +158,7 @@ void TelnetPort::Flush() {
 
 bool TelnetPort::CarrierLost() {
   if (!in_.empty()) return false;
-  return line_->CarrierLost();
+  return Line().CarrierLost();
 }
 
 }  // namespace doorkit

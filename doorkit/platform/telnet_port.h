@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "doorkit/platform/port.h"
+#include "doorkit/platform/line_filter.h"
 
 namespace doorkit {
 
@@ -22,26 +22,16 @@ inline constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 // Open asks for binary transmission both ways, offers to echo (the client stops
 // echoing locally) and to suppress go-ahead, as telnet BBS servers do; the
 // client's own requests are answered once, never in a loop.
-class TelnetPort final : public Port {
+class TelnetPort final : public LineFilter {
  public:
-  explicit TelnetPort(std::unique_ptr<Port> line) : line_(std::move(line)) {}
+  explicit TelnetPort(std::unique_ptr<Port> line) : LineFilter(std::move(line)) {}
 
   bool Open(int handshake) override;
-  void Close() override { line_->Close(); }
-  bool IsOpen() const override { return line_->IsOpen(); }
   void Send(std::string_view bytes) override;
   bool DataWaiting() override;
   int Read() override;
   void Flush() override;
   bool CarrierLost() override;
-  void SetDtr(bool on) override { line_->SetDtr(on); }
-  size_t Pending() const override { return line_->Pending(); }
-  bool Drain() override { return line_->Drain(); }
-  int DrainFd() const override { return line_->DrainFd(); }
-  void ReleaseForExec() override { line_->ReleaseForExec(); }
-  void TakeBackAfterExec() override { line_->TakeBackAfterExec(); }
-  int WaitFd() const override { return line_->WaitFd(); }
-  bool UsesStdio() const override { return line_->UsesStdio(); }
 
   // Whether the client agreed to option `code` on its side / ours.
   bool ClientDoes(uint8_t code) const { return him_[code] == State::kOn; }
@@ -56,7 +46,6 @@ class TelnetPort final : public Port {
   void Answer(uint8_t verb, uint8_t code);
   void Command(uint8_t verb, uint8_t code);
 
-  std::unique_ptr<Port> line_;
   std::deque<uint8_t> in_;
   Input state_ = Input::kData;
   uint8_t verb_ = 0;

@@ -83,7 +83,7 @@ std::string Cp437ToUtf8Line(std::string_view bytes) {
 }
 
 bool Utf8Port::Open(int handshake) {
-  const bool opened = line_->Open(handshake);
+  const bool opened = Line().Open(handshake);
   in_.clear();
   missing_ = 0;
   if (detect_) Detect();
@@ -92,17 +92,17 @@ bool Utf8Port::Open(int handshake) {
 
 void Utf8Port::Detect() {
   utf8_ = false;
-  line_->Send(kProbe);
+  Line().Send(kProbe);
   std::string got;
   std::optional<Report> report;
   const int64_t start = clock_.Now().millisOfDay;
   for (;;) {
-    while (got.size() < 4096 && line_->DataWaiting()) got += static_cast<char>(line_->Read());
+    while (got.size() < 4096 && Line().DataWaiting()) got += static_cast<char>(Line().Read());
     report = FindReport(got);
-    if (report || line_->CarrierLost()) break;
+    if (report || Line().CarrierLost()) break;
     int64_t waited = clock_.Now().millisOfDay - start;
     if (waited < 0 || waited >= kCharsetProbeMillis) break;  // midnight counts as late
-    const int fd = line_->WaitFd();
+    const int fd = Line().WaitFd();
     clock_.Wait(std::span<const int>(&fd, fd >= 0 ? 1 : 0),
                 static_cast<int>(kCharsetProbeMillis - waited));
   }
@@ -110,16 +110,16 @@ void Utf8Port::Detect() {
     utf8_ = report->col == 2;
     got.erase(report->start, report->length);
   }
-  line_->Send(kProbeErase);
+  Line().Send(kProbeErase);
   // Keys the caller typed meanwhile are his input, read in the line's charset.
   for (char c : got) Take(static_cast<uint8_t>(c));
 }
 
 void Utf8Port::Send(std::string_view bytes) {
   if (utf8_) {
-    line_->Send(Cp437ToUtf8Line(bytes));
+    Line().Send(Cp437ToUtf8Line(bytes));
   } else {
-    line_->Send(bytes);
+    Line().Send(bytes);
   }
 }
 
@@ -153,7 +153,7 @@ void Utf8Port::Take(uint8_t b) {
 }
 
 void Utf8Port::Pull() {
-  for (int i = 0; i < 4096 && line_->DataWaiting(); ++i) Take(static_cast<uint8_t>(line_->Read()));
+  for (int i = 0; i < 4096 && Line().DataWaiting(); ++i) Take(static_cast<uint8_t>(Line().Read()));
 }
 
 bool Utf8Port::DataWaiting() {
@@ -172,12 +172,12 @@ int Utf8Port::Read() {
 void Utf8Port::Flush() {
   in_.clear();
   missing_ = 0;
-  line_->Flush();
+  Line().Flush();
 }
 
 bool Utf8Port::CarrierLost() {
   if (!in_.empty()) return false;
-  return line_->CarrierLost();
+  return Line().CarrierLost();
 }
 
 }  // namespace doorkit

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "doorkit/base/clock.h"
-#include "doorkit/platform/port.h"
+#include "doorkit/platform/line_filter.h"
 
 namespace doorkit {
 
@@ -19,31 +19,21 @@ inline constexpr int kCharsetProbeMillis = 400;
 // pass unchanged (they are the terminal's codes), 0x80-0xFF become their glyphs.
 std::string Cp437ToUtf8Line(std::string_view bytes);
 
-class Utf8Port final : public Port {
+class Utf8Port final : public LineFilter {
  public:
   // detect: at Open, ask the terminal whether it is UTF-8 (a cursor-position
   // report after a two-byte character: a UTF-8 terminal moved one column, a code
   // page 437 one two); no answer within kCharsetProbeMillis means code page 437.
   // Otherwise the line is UTF-8 from the start.
   Utf8Port(std::unique_ptr<Port> line, Clock& clock, bool detect)
-      : line_(std::move(line)), clock_(clock), detect_(detect), utf8_(!detect) {}
+      : LineFilter(std::move(line)), clock_(clock), detect_(detect), utf8_(!detect) {}
 
   bool Open(int handshake) override;
-  void Close() override { line_->Close(); }
-  bool IsOpen() const override { return line_->IsOpen(); }
   void Send(std::string_view bytes) override;
   bool DataWaiting() override;
   int Read() override;
   void Flush() override;
   bool CarrierLost() override;
-  void SetDtr(bool on) override { line_->SetDtr(on); }
-  size_t Pending() const override { return line_->Pending(); }
-  bool Drain() override { return line_->Drain(); }
-  int DrainFd() const override { return line_->DrainFd(); }
-  void ReleaseForExec() override { line_->ReleaseForExec(); }
-  void TakeBackAfterExec() override { line_->TakeBackAfterExec(); }
-  int WaitFd() const override { return line_->WaitFd(); }
-  bool UsesStdio() const override { return line_->UsesStdio(); }
 
   bool Utf8() const { return utf8_; }
 
@@ -54,7 +44,6 @@ class Utf8Port final : public Port {
   // only when code page 437 has its character; anything else is dropped.
   void Take(uint8_t b);
 
-  std::unique_ptr<Port> line_;
   Clock& clock_;
   bool detect_;
   bool utf8_;

@@ -201,31 +201,15 @@ MenuEntry CommandLoop(Session& s) {
 
 Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                  char** args)
-    : door(d),
-      config(started.config),
-      programDir(dir),
-      argv(args),
-      callerName(doorkit::TrimRight(started.caller.userName)),
-      storedName(game::StoredName(callerName)),
-      // Asked while a shared file's lock is waited for: a hang-up ends the call
-      // there, before the sequence has done anything.
-      pause([&d](int ticks) {
-        if (ticks > 0) d.DelayTicks(ticks);
-        d.ExitIfHungUp();
-      }),
-      nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
-      returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
+    : DoorCall(d, started, dir, args),
       startDatePath(dir + "quintara.lst"),
-      boardDataPath(dir + "board1.dat"),
       zeldrikScreenPath(dir + "zeldrik.ans"),
       games(dir + "quintara.dat", pause),
-      who(dir + "who.on", started.config.nodeId, pause),
       scorePaths(game::MakeScorePaths(
           dir, started.config.winsBulletinAnsi, started.config.winsBulletinAscii,
           started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {
   // What other nodes write that this caller must see at once.
   door.WatchFile(games.Path());
-  door.WatchFile(nodeMessagePath);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "game/scores.h"
 #include "game/who.h"
 #include "lobby/statistics.h"
+#include "screens/door_call.h"
 #include "screens/type_file.h"
 
 namespace lobby {
@@ -35,28 +36,15 @@ enum class MenuEntry {
 
 enum class ScreenMode { kMainMenu, kInGame };
 
-struct Session {
+struct Session : screens::DoorCall {
   Session(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
           char** argv);
 
-  doorkit::Door& door;
-  doorkit::ConfigItems config;
-  std::string programDir;
-  char** argv;
-  std::string callerName;  // proper case, trailing blanks removed
-  std::string storedName;  // the form the seats hold it in
-  game::RetryPause pause;
-
-  std::string nodeMessagePath;
-  std::string returnFlagPath;
   std::string startDatePath;
-  std::string boardDataPath;
   std::string zeldrikScreenPath;
 
   game::GameFile games;
-  game::WhoFile who;
   game::ScorePaths scorePaths;
-  std::optional<game::NeighbourTable> neighbours;
 
   int gamesAllowed = 0;  // configuration item 10, at most 15
   Statistics stats;      // of the last statistics step

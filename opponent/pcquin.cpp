@@ -173,26 +173,7 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
 
 Pcquin::Pcquin(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                char** args)
-    : door(d),
-      config(started.config),
-      programDir(dir),
-      argv(args),
-      callerName(doorkit::TrimRight(started.caller.userName)),
-      storedName(game::StoredName(callerName)),
-      // Asked while a shared file's lock is waited for: a hang-up ends the call
-      // there, before the sequence has done anything.
-      pause([&d](int ticks) {
-        if (ticks > 0) d.DelayTicks(ticks);
-        d.ExitIfHungUp();
-      }),
-      nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
-      returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
-      boardDataPath(dir + "board1.dat"),
-      recordPaths(MakeZeldrikRecordPaths(dir)),
-      who(dir + "who.on", started.config.nodeId, pause) {
-  // A message written to this node wakes the prompt's wait at once.
-  door.WatchFile(nodeMessagePath);
-}
+    : DoorCall(d, started, dir, args), recordPaths(MakeZeldrikRecordPaths(dir)) {}
 
 const std::array<std::string_view, 5>& EyePictures() {
   static const std::array<std::string_view, 5> kPictures = {

@@ -15,29 +15,17 @@
 #include "game/shared_file.h"
 #include "game/who.h"
 #include "opponent/zeldrik_record.h"
+#include "screens/door_call.h"
 
 namespace opponent {
 
 // The one state object of a PCQUIN run. The game lives in memory only, in a
 // record of the game file's layout so the board screen can show it.
-struct Pcquin {
+struct Pcquin : screens::DoorCall {
   Pcquin(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
          char** argv);
 
-  doorkit::Door& door;
-  doorkit::ConfigItems config;
-  std::string programDir;
-  char** argv;
-  std::string callerName;  // proper case, trailing blanks removed
-  std::string storedName;  // the form a 20-character field holds it in
-  game::RetryPause pause;
-
-  std::string nodeMessagePath;
-  std::string returnFlagPath;
-  std::string boardDataPath;
   ZeldrikRecordPaths recordPaths;
-  game::WhoFile who;
-  std::optional<game::NeighbourTable> neighbours;  // board1.dat, read once at the start
 
   game::GameRecord record;  // player1 Zeldrik, player2 the caller, player3 NONE
   game::BoardArray board{};

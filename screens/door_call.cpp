@@ -1,0 +1,30 @@
+#include "screens/door_call.h"
+
+#include "game/hand_over.h"
+#include "game/node_messages.h"
+
+namespace screens {
+
+DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
+                   char** args)
+    : door(d),
+      config(started.config),
+      programDir(dir),
+      argv(args),
+      callerName(doorkit::TrimRight(started.caller.userName)),
+      storedName(game::StoredName(callerName)),
+      // Asked while a shared file's lock is waited for: a hang-up ends the call
+      // there, before the sequence has done anything.
+      pause([&d](int ticks) {
+        if (ticks > 0) d.DelayTicks(ticks);
+        d.ExitIfHungUp();
+      }),
+      nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
+      returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
+      boardDataPath(dir + "board1.dat"),
+      who(dir + "who.on", started.config.nodeId, pause) {
+  // A message written to this node wakes the program's waits at once.
+  door.WatchFile(nodeMessagePath);
+}
+
+}  // namespace screens

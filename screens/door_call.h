@@ -1,0 +1,35 @@
+// What both door programs know of the call they serve: the caller, the node's
+// own files, who.on, and the pause that a wait for a shared file asks.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "doorkit/door.h"
+#include "doorkit/startup.h"
+#include "game/board.h"
+#include "game/shared_file.h"
+#include "game/who.h"
+
+namespace screens {
+
+struct DoorCall {
+  DoorCall(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
+           char** argv);
+
+  doorkit::Door& door;
+  doorkit::ConfigItems config;
+  std::string programDir;
+  char** argv;
+  std::string callerName;  // proper case, trailing blanks removed
+  std::string storedName;  // the form a 20-character field holds it in
+  game::RetryPause pause;
+
+  std::string nodeMessagePath;
+  std::string returnFlagPath;
+  std::string boardDataPath;
+  game::WhoFile who;
+  std::optional<game::NeighbourTable> neighbours;  // board1.dat, read once at the start
+};
+
+}  // namespace screens

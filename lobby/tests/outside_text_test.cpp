@@ -20,6 +20,7 @@
 #include "game/scores.h"
 #include "game/who.h"
 #include "lobby/session.h"
+#include "lobby/tests/session_support.h"
 #include "screens/bulletins.h"
 #include "screens/who_dialogues.h"
 
@@ -74,35 +75,12 @@ std::vector<std::string> HostileNames() {
 class OutsideTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lobby_outside_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-    std::ofstream(dir_ + "board1.dat", std::ios::binary) << game::GenerateNeighbourFile();
+    dir_ = testing::MakeDoorDir("lobby_outside_");
     world_.pendingPort = std::make_unique<doorkit::testing::FakePort>();
     world_.port = world_.pendingPort.get();
     door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
-    started_.caller.userName = "Ann";
-    started_.caller.location = "Town";
-    started_.caller.baudText = "2400";
-    started_.caller.portText = "1";
-    started_.caller.graphicsText = "1";
-    started_.caller.minutesText = "60";
-    started_.caller.securityText = "10";
-    started_.config.nodeId = "1";
-    started_.config.winsBulletinAnsi = dir_ + "wins.ans";
-    started_.config.winsBulletinAscii = dir_ + "wins.asc";
-    started_.config.fameBulletinAnsi = dir_ + "fame.ans";
-    started_.config.fameBulletinAscii = dir_ + "fame.asc";
-    started_.config.gamesPerPerson = 15;
-    started_.config.fameWins = 20;
-    int portMode = 0;
-    door_->InitDoor(doorkit::DefaultKitMessages(started_.caller), doorkit::DefaultKitOptions(),
-                    portMode, 2, 0);
-    session_ = std::make_unique<Session>(*door_, started_, dir_, nullptr);
-    std::string error;
-    session_->neighbours = game::NeighbourTable::Load(dir_ + "board1.dat", &error);
-    ASSERT_TRUE(session_->neighbours) << error;
-    session_->gamesAllowed = 15;
+    started_ = testing::AnnsCall(dir_, 15);
+    session_ = testing::StartSession(*door_, started_, dir_);
     session_->stats.free = 10;
   }
 

@@ -18,6 +18,7 @@
 #include "game/game_record.h"
 #include "game/scores.h"
 #include "lobby/session.h"
+#include "lobby/tests/session_support.h"
 
 namespace lobby {
 namespace {
@@ -45,39 +46,14 @@ class HookPort : public FakePort {
 class TurnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lobby_play_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-    std::ofstream(dir_ + "board1.dat", std::ios::binary) << game::GenerateNeighbourFile();
-
+    dir_ = testing::MakeDoorDir("lobby_play_");
     auto port = std::make_unique<HookPort>();
     port_ = port.get();
     world_.pendingPort = std::move(port);
     world_.port = port_;
     door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
-
-    started_.caller.userName = "Ann";
-    started_.caller.location = "Town";
-    started_.caller.baudText = "2400";
-    started_.caller.portText = "1";
-    started_.caller.graphicsText = "1";
-    started_.caller.minutesText = "60";
-    started_.caller.securityText = "10";
-    started_.config.nodeId = "1";
-    started_.config.winsBulletinAnsi = dir_ + "wins.ans";
-    started_.config.winsBulletinAscii = dir_ + "wins.asc";
-    started_.config.fameBulletinAnsi = dir_ + "fame.ans";
-    started_.config.fameBulletinAscii = dir_ + "fame.asc";
-    started_.config.gamesPerPerson = 10;
-    started_.config.fameWins = 20;
-    int portMode = 0;
-    door_->InitDoor(doorkit::DefaultKitMessages(started_.caller), doorkit::DefaultKitOptions(),
-                    portMode, 2, 0);
-    session_ = std::make_unique<Session>(*door_, started_, dir_, nullptr);
-    std::string error;
-    session_->neighbours = game::NeighbourTable::Load(dir_ + "board1.dat", &error);
-    ASSERT_TRUE(session_->neighbours) << error;
-    session_->gamesAllowed = 10;
+    started_ = testing::AnnsCall(dir_, 10);
+    session_ = testing::StartSession(*door_, started_, dir_);
   }
 
   void TearDown() override {

@@ -360,7 +360,10 @@ TEST(StalledLine, SendNeverWaitsAndDrainDeliversOnceTheCallerReads) {
     port.Send(screen);                       // returns: the test would hang otherwise
     EXPECT_GT(port.Pending(), 0u) << c.what;
     EXPECT_EQ(port.DrainFd(), doorOut) << c.what;
-    EXPECT_FALSE(port.Drain()) << c.what << ": nobody reads";
+    // A pty may still take a little while the kernel moves its bytes along, but
+    // never the whole screen.
+    port.Drain();
+    EXPECT_GT(port.Pending(), 0u) << c.what << ": nobody reads";
     EXPECT_EQ(fcntl(doorOut, F_GETFL) & O_NONBLOCK, 0) << c.what;
     EXPECT_FALSE(port.CarrierLost()) << c.what;
 

@@ -71,29 +71,16 @@ ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
 
 bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
             const RetryPause& pause) {
-  const std::string name = StoredName(winner);
   bool reached = false;
   WithLockedFile(paths.scoreFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
-    reached = false;
-    const std::vector<ScoreRecord> records =
-        ReadRecords<kScoreRecordSize>(f, [](const auto& b) { return DecodeScore(b); });
-    for (size_t i = 0; i < records.size(); ++i) {
-      ScoreRecord r = records[i];
-      if (Unpadded(r.name) != name) continue;
-      const int wins = std::min<int>(r.wins + 1, INT16_MAX);
-      if (wins >= fameWins) {
-        // The period ends here, under the lock: a win that another node adds
-        // from now on opens a new file and counts in the next period.
-        reached = true;
-        f.Delete();
-        return;
-      }
-      r.wins = static_cast<int16_t>(wins);
-      f.WriteRecord(static_cast<int64_t>(i) + 1, EncodeScore(r));
-      return;
+    const std::string after = ScoresAfterWin(f.ReadAll(), winner, fameWins, reached);
+    // The period ends here, under the lock: a win that another node adds from
+    // now on opens a new file and counts in the next period.
+    if (reached) {
+      f.Delete();
+    } else {
+      f.ReplaceAll(after);
     }
-    // A first win of the period never reaches the threshold.
-    f.AppendRecord(EncodeScore({name, 1}));
   });
   return reached;
 }
@@ -107,15 +94,11 @@ void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::stri
     RemoveIfPresent(*p);
   }
 
-  const auto record = EncodeFame({StoredName(winner), std::string(today)});
   // Readers take no lock, so the file is replaced whole. Writers still lock the
   // old file among themselves, so two quick resets cannot drop each other's entry
   // (the lock follows the path: a writer that waited finds the new file).
   WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
-    std::string content = f.ReadAll();
-    content.resize(static_cast<size_t>(f.RecordCount(kFameRecordSize)) * kFameRecordSize, ' ');
-    content.append(reinterpret_cast<const char*>(record.data()), record.size());
-    ReplaceFileAtomically(paths.fameFile, content);
+    ReplaceFileAtomically(paths.fameFile, FameAfterEntry(f.ReadAll(), winner, today));
   });
 }
 

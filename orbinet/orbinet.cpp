@@ -181,14 +181,8 @@ bool FillForm(doorkit::Door& door, Answers& answers) {
       At(door, f.row, f.col, kWhite, kWhite, " ");
       if (static_cast<int>(i) == kLastName) answers[i] = LastNameOrNoName(answers[i]);
     }
-    switch (Confirm(door, 20)) {
-      case Verdict::kAccept:
-        return true;
-      case Verdict::kQuit:
-        return false;
-      case Verdict::kAgain:
-        break;
-    }
+    const Verdict verdict = Confirm(door, 20);
+    if (verdict != Verdict::kAgain) return verdict == Verdict::kAccept;
   }
 }
 
@@ -244,14 +238,8 @@ bool ChooseConferences(doorkit::Door& door, Application& app) {
     for (int i = 0; i < kOptionalConferences && !app.allConferences; ++i) {
       app.conferences[i] = AskMark(door, ConferenceEntry(i));
     }
-    switch (Confirm(door, 22)) {
-      case Verdict::kAccept:
-        return true;
-      case Verdict::kQuit:
-        return false;
-      case Verdict::kAgain:
-        break;
-    }
+    const Verdict verdict = Confirm(door, 22);
+    if (verdict != Verdict::kAgain) return verdict == Verdict::kAccept;
   }
 }
 
@@ -269,14 +257,8 @@ bool ChooseGames(doorkit::Door& door, Application& app) {
     }
     app.games.fill(false);
     for (int i = 0; i < kLeagueGames; ++i) app.games[i] = AskMark(door, GameEntry(i));
-    switch (Confirm(door, 20)) {
-      case Verdict::kAccept:
-        return true;
-      case Verdict::kQuit:
-        return false;
-      case Verdict::kAgain:
-        break;
-    }
+    const Verdict verdict = Confirm(door, 20);
+    if (verdict != Verdict::kAgain) return verdict == Verdict::kAccept;
   }
 }
 

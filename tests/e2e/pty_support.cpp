@@ -382,11 +382,11 @@ double FakeClockFile::LocalEpoch(const std::string& localTime) {
 }
 
 // Replaced whole, so that a program never reads half a setting.
-void FakeClockFile::Write(const std::string& spec) const {
+void FakeClockFile::Write(const std::string& setting) const {
   const std::string temporary = path_ + ".new";
   {
     std::ofstream out(temporary, std::ios::trunc);
-    out << spec << "\n";
+    out << setting << "\n";
     if (!out) throw std::runtime_error("cannot write " + temporary);
   }
   if (std::rename(temporary.c_str(), path_.c_str()) != 0) Fail("rename " + temporary);

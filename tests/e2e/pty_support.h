@@ -146,7 +146,7 @@ class FakeClockFile {
   static double LocalEpoch(const std::string& localTime);
 
  private:
-  void Write(const std::string& spec) const;
+  void Write(const std::string& setting) const;
   std::string path_;
   double offset_ = 0;
 };

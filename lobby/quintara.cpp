@@ -259,12 +259,8 @@ void StartQuintara(Session& s) {
   // A game end that a killed program (or a full disk) left half done is
   // completed before anyone can count another.
   try {
-    game::CompletePendingGameEnd(
-        s.games.Path(), s.scorePaths,
-        [&s](const game::EndedScores& e) {
-          screens::WriteEndScreens(s.scorePaths, s.config.fameWins, e);
-        },
-        s.pause);
+    game::CompletePendingGameEnd(s.games.Path(), s.scorePaths, screens::WriteEndScreensOfEnd,
+                                 s.pause);
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
   }

@@ -200,4 +200,8 @@ void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::En
   WriteScreen(paths.fameAscii, FameScreenText(ended.fame, BulletinForm::kPlain));
 }
 
+void WriteEndScreensOfEnd(const game::EndedScores& ended) {
+  WriteEndScreens(ended.paths, ended.fameWins, ended);
+}
+
 }  // namespace screens

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/base/fexist.h"
+#include "game/game_end.h"
 #include "game/game_record.h"
+#include "game/scores.h"
 #include "game/testing/fake_file_calls.h"
 #include "maint/maint.h"
 
@@ -359,8 +362,53 @@ TEST(MaintRun, AFailedWriteLeavesEveryRecordWholeAndIsReported) {
   game::testing::FakeFileCalls calls;
   calls.shortWrites = 1;
   EXPECT_THROW(maint::Run(
-                   file, {3, 3}, kToday, [](int) {}, calls),
+                   file, {3, 3}, kToday, [](int) {}, {}, calls),
                game::FileError);
   // The first record's write came up short and was undone; nothing after it ran.
   EXPECT_EQ(ReadFile(file), before);
+}
+
+// A door killed right after it closed a game leaves the win, the hall-of-fame
+// entry and the bulletins in its end journal; on a board where nobody calls,
+// the daily run completes them, at the bulletin paths the door had.
+TEST(MaintProgram, CompletesAGameEndAKilledDoorLeft) {
+  if (!fs::exists(QntmaintBinary())) GTEST_SKIP() << "qntmaint not built";
+  TempDir dir;
+  const std::string program = InstallQntmaint(dir);
+  const std::string file = dir / "quintara.dat";
+  GameRecord open = InPlay("Ann", "Bob", "NONE", "Ann", "12-31-2026");
+  GameRecord closed = open;
+  closed.status = Field(game::kStatusOver, 10);
+  closed.lastMove = Field("GAME OVER. WINNER IS Ann", 50);
+  WriteFile(file, Bytes(open));
+  const auto bob = game::EncodeScore({"Bob", 2});
+  WriteFile(dir / "quintara.sco", std::string(bob.begin(), bob.end()));
+  const game::ScorePaths paths = game::MakeScorePaths(dir.path, dir / "wins.ans", dir / "wins.asc",
+                                                      dir / "fame.ans", dir / "fame.asc");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    game::FinishGameRecord(
+        file, paths, {1, closed, "Ann", "12-31-2026", 5}, [](const GameRecord&) { return true; },
+        {}, [](int) {},
+        [](game::EndStep step) {
+          if (step == game::EndStep::kGameClosed) raise(SIGKILL);
+        });
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fs::exists(game::GameEndJournalPath(file)));
+
+  std::string errors;
+  EXPECT_EQ(RunProgram(program, {"7", "3"}, &errors), 0) << errors;
+  EXPECT_FALSE(fs::exists(game::GameEndJournalPath(file)));
+  const std::vector<game::ScoreRecord> scores = game::ReadScores(dir / "quintara.sco", [](int) {});
+  ASSERT_EQ(scores.size(), 2u);
+  EXPECT_EQ(game::Trimmed(scores[1].name), "Ann");
+  EXPECT_EQ(scores[1].wins, 1);
+  EXPECT_EQ(scores[0].wins, 2);
+  for (const char* bulletin : {"wins.ans", "wins.asc", "1.ans"}) {
+    EXPECT_NE(ReadFile(dir / bulletin).find("Ann"), std::string::npos) << bulletin;
+  }
 }

@@ -300,7 +300,7 @@ int64_t Door::MillisUntilLineStalled() {
 
 void Door::DrainOutput() {
   State& s = *s_;
-  if (s.draining || s.local || !s.port) return;
+  if (s.draining || s.queueOnly || s.local || !s.port) return;
   struct Draining {
     bool& flag;
     ~Draining() { flag = false; }

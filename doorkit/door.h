@@ -185,6 +185,10 @@ class Door {
   // callers get every drawing as it is.
   void BeginRedraw();
   void EndRedraw();
+  // EndRedraw for a scope's end: never throws. What the line cannot take yet
+  // stays queued; the stall and inactivity limits then end the call at the next
+  // wait or output, through ExitDoor as always.
+  void EndRedrawQueued() noexcept;
   // The caller's screen may no longer be what the local screen holds (his own
   // redraw command, a file typed raw): until the next clear, redraws are not
   // drawn as changes, so a screen that clears is cleared and drawn whole.
@@ -297,7 +301,7 @@ class Door {
 class Redraw {
  public:
   explicit Redraw(Door& door) : door_(door) { door_.BeginRedraw(); }
-  ~Redraw() { door_.EndRedraw(); }
+  ~Redraw() { door_.EndRedrawQueued(); }
   Redraw(const Redraw&) = delete;
   Redraw& operator=(const Redraw&) = delete;
 

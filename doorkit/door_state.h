@@ -116,6 +116,11 @@ struct Door::State {
   // waiting for it; -1 while nothing waits or it is taking it.
   int64_t lineStalledSince = -1;
   bool draining = false;  // output waits for the line: nested output only queues
+  // A redraw ended by its scope's destructor: output beyond the buffer stays
+  // queued instead of being waited for, since the supervision that wait serves
+  // may end the call, and no exception may leave a destructor. The next wait or
+  // output serves it.
+  bool queueOnly = false;
 
   // Local keys as the programs get them: one character, or NUL + scan.
   std::deque<std::string> localKeys;

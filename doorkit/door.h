@@ -2,6 +2,8 @@
 // One Door per program run; it owns the port, the local screen and the clocks.
 #pragma once
 
+#include "doorkit/call_hand_over.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -150,6 +152,14 @@ class Door {
   bool Local() const;
   // Before InitDoor: the line InitDoor asks the platform for.
   void SetCallerLine(const CallerLine& line);
+  // Before start-up, in a program that another started in its place: the
+  // call's character set and the terminal settings to restore come from it.
+  void TakeHandOver(const CallHandOver& h);
+  const std::optional<CallHandOver>& HandedOver() const;
+  // The node whose end-of-call mark this program owns, handed on with an exec.
+  void SetCallNode(std::string nodeId);
+  // What goes to the program started in this one's place.
+  CallHandOver HandOverForExec() const;
   // Whether Alt-J runs the platform's shell; off until the sysop turns it on.
   void SetShellAllowed(bool allowed);
   // A start-up error: before InitDoor as plain text (Platform::startupText, no

@@ -1,6 +1,8 @@
 // The kit's state behind Door: one per program run.
 #pragma once
 
+#include "doorkit/call_hand_over.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -67,6 +69,9 @@ struct Door::State {
   KitMessages msgs{};
   KitOptions opts{};
   CallerLine callerLine;
+  // What the program before this one handed over with the call, if it did.
+  std::optional<CallHandOver> handedOver;
+  std::string callNode;  // the node whose end-of-call mark this program owns
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
   std::unique_ptr<FileWatch> watch;

@@ -268,7 +268,7 @@ void StartQuintara(Session& s) {
   // pcquin leaves the flag when it hands the caller back: no second greeting, and
   // the messages sent to him while he changed programs wait for him at the menu.
   // Only a new call drops those a previous caller left unread.
-  if (!game::TakeReturnFlag(s.returnFlagPath, s.pause)) {
+  if (!game::TakeReturnFlag(s.returnFlagPath, s.ThisCall(), s.pause)) {
     game::DropNodeMessages(s.nodeMessagePath, s.pause);
     screens::ShowOpeningScreen(s.door);
   }
@@ -301,7 +301,6 @@ void MainMenu(Session& s) {
 void RunQuintara(doorkit::Door& door, const doorkit::StartedDoor& started,
                  const std::string& programDir, char** argv) {
   Session s(door, started, programDir, argv);
-  screens::MarkLeftAtCallEnd(door, s.who.Path(), started.config.nodeId);
   StartQuintara(s);
   MainMenu(s);
 }

@@ -353,11 +353,11 @@ void ReturnToLobby(Pcquin& p) {
   }
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Reloading Quintara");
-  game::WriteReturnFlag(p.returnFlagPath, p.pause);
+  game::WriteReturnFlag(p.returnFlagPath, p.ThisCall(), p.pause);
   const doorkit::ExecFailure failure = doorkit::ExecInPlace(d, p.programDir, "quintara", p.argv);
   // No QUINTARA to return to: the flag must not greet the next caller, and this
   // one goes back to the BBS instead of waiting before a dead screen.
-  game::TakeReturnFlag(p.returnFlagPath, p.pause);
+  game::DeleteReturnFlag(p.returnFlagPath, p.pause);
   WriteCentred(d, 17, Colour::kLightRed, Colour::kBlack,
                failure == doorkit::ExecFailure::kMissing
                    ? "Quintara is not installed on this BBS. Please tell the sysop."
@@ -369,7 +369,6 @@ void ReturnToLobby(Pcquin& p) {
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
   Pcquin p(door, started, programDir, argv);
-  screens::MarkLeftAtCallEnd(door, programDir + "who.on", started.config.nodeId);
   std::string error;
   p.neighbours = game::NeighbourTable::Load(p.boardDataPath, &error);
   if (!p.neighbours) {

@@ -1,5 +1,7 @@
 #include "screens/door_call.h"
 
+#include <unistd.h>
+
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 
@@ -25,6 +27,11 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
       who(dir + "who.on", started.config.nodeId, pause) {
   // A message written to this node wakes the program's waits at once.
   door.WatchFile(nodeMessagePath);
+}
+
+game::ReturnCall DoorCall::ThisCall() const {
+  return {storedName, door.TheClock().Date(), door.TheClock().Seconds(),
+          static_cast<int64_t>(::getpid())};
 }
 
 }  // namespace screens

@@ -8,6 +8,7 @@
 #include "doorkit/door.h"
 #include "doorkit/startup.h"
 #include "game/board.h"
+#include "game/hand_over.h"
 #include "game/shared_file.h"
 #include "game/who.h"
 
@@ -29,6 +30,8 @@ struct DoorCall {
   std::string returnFlagPath;
   std::string boardDataPath;
   game::WhoFile who;
+  // This call as the return flag names it: the caller, now, this process.
+  game::ReturnCall ThisCall() const;
   std::optional<game::NeighbourTable> neighbours;  // board1.dat, read once at the start
 };
 

@@ -100,4 +100,9 @@ void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const st
   });
 }
 
+void MarkNodeLeftAtCallEnd(doorkit::Door& door, const std::string& programDir,
+                           const std::string& nodeId) {
+  MarkLeftAtCallEnd(door, programDir + "who.on", nodeId);
+}
+
 }  // namespace screens

@@ -1,6 +1,9 @@
 #include "opponent/pcquin.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -366,6 +369,23 @@ void ReturnToLobby(Pcquin& p) {
   d.ExitDoor();
 }
 
+void RepairRecordScreen(Pcquin& p) {
+  // A program killed between the record's update and its screen's left the
+  // screen of the game before: the record is newer than its screen.
+  struct stat record {}, screen{};
+  if (::stat(p.recordPaths.recordFile.c_str(), &record) != 0) return;
+  const bool stale =
+      ::stat(p.recordPaths.screenFile.c_str(), &screen) != 0 ||
+      std::tie(record.st_mtim.tv_sec, record.st_mtim.tv_nsec) >
+          std::tie(screen.st_mtim.tv_sec, screen.st_mtim.tv_nsec);
+  if (!stale) return;
+  try {
+    WriteRecordScreen(p.recordPaths, p.pause);
+  } catch (const game::FileError& e) {
+    std::fprintf(stderr, "pcquin: %s\n", e.what());
+  }
+}
+
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
   Pcquin p(door, started, programDir, argv);
@@ -375,6 +395,7 @@ void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
     std::fprintf(stderr, "pcquin: %s\n", error.c_str());
     BoardDataUnusable(door);
   }
+  RepairRecordScreen(p);
   // The node's message file stays: what was sent while the caller changed
   // programs is shown at the prompt.
   ShowGreeting(door);

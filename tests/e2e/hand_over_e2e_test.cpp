@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -305,11 +306,17 @@ TEST_F(HandOverE2e, TheInterruptKeysDuringEitherHandOverEndNothing) {
 
 // Hang-ups at random moments of a whole visit to Zeldrik (the hand-over there,
 // a few moves, the way back), on a pty and on a socket. The count is small for
-// every build; QUINTARA_RANDOM_HANGUPS=N runs N on each line by hand, and
+// every build; QUINTARA_RANDOM_HANGUPS=N,M runs N on the pty and M on the socket
+// by hand, and
 // QUINTARA_RANDOM_SEED repeats a run.
 TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
-  int count = 3;
-  if (const char* n = std::getenv("QUINTARA_RANDOM_HANGUPS")) count = std::max(1, std::atoi(n));
+  // "N" or "N,M": N points on the pty, M (else N) on the socket.
+  int counts[2] = {3, 3};
+  if (const char* n = std::getenv("QUINTARA_RANDOM_HANGUPS")) {
+    counts[0] = std::max(1, std::atoi(n));
+    const char* comma = std::strchr(n, ',');
+    counts[1] = comma ? std::max(1, std::atoi(comma + 1)) : counts[0];
+  }
   unsigned seed = std::random_device{}();
   if (const char* s = std::getenv("QUINTARA_RANDOM_SEED"))
     seed = static_cast<unsigned>(std::atol(s));
@@ -317,7 +324,7 @@ TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
   std::uniform_int_distribution<int> moment(1200, 4500);
   std::bernoulli_distribution play(0.5);
   for (bool socket : {false, true}) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < counts[socket ? 1 : 0]; ++i) {
       const int ms = moment(random);
       const bool plays = play(random);
       const std::string where = std::string(socket ? "socket" : "pty") + ", seed " +

@@ -31,6 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr Millis kWait{10000};
 
+// The deadline of one wait for the door.
+Clock::time_point Soon() { return Clock::now() + kWait; }
+
 // The caller's line as the script below drives it: a pty, or a socket.
 class Line {
  public:
@@ -227,19 +230,18 @@ TEST_F(HandOverE2e, PcquinNeverAsksTheTerminalAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto line = OnPty({"--charset=auto", "node1.cfg"});
-    const auto until = Clock::now() + kWait;
-    ASSERT_TRUE(line->WaitFor("\x1b[6n", until, 0));
+    ASSERT_TRUE(line->WaitFor("\x1b[6n", Soon(), 0));
     line->Write(c.answer);
-    ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", until, 0));
+    ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", Soon(), 0));
     line->Write(" ");
-    ASSERT_TRUE(line->WaitFor("Your Command >", until, 0)) << line->Screen();
+    ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), 0)) << line->Screen();
     const size_t p = line->Output().size();
     line->Write("p");
-    ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", until, p));
+    ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), p));
     line->WaitFor("\x01never", Clock::now() + Millis(400), p);
     line->Write("n");
-    ASSERT_TRUE(line->WaitFor("Reloading Quintara", until, p));
-    ASSERT_TRUE(line->WaitFor("Your Command >", until, line->Output().find("Reloading", p)));
+    ASSERT_TRUE(line->WaitFor("Reloading Quintara", Soon(), p));
+    ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), line->Output().find("Reloading", p)));
     const std::string after = line->Output().substr(p);
     EXPECT_EQ(after.find("\x1b[6n"), std::string::npos);
     EXPECT_NE(after.find(c.block), std::string::npos);
@@ -254,13 +256,12 @@ TEST_F(HandOverE2e, AHangUpAtAnyMomentOfEitherHandOverLeavesTheNodeFree) {
   for (const char* key : {"p", "n"}) {
     for (int delay : {0, 10, 30, 60, 120, 250}) {
       auto line = OnPty();
-      const auto until = Clock::now() + kWait;
-      ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", until, 0));
+      ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", Soon(), 0));
       line->Write(" ");
-      ASSERT_TRUE(line->WaitFor("Your Command >", until, 0)) << line->Screen();
+      ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), 0)) << line->Screen();
       if (*key == 'n') {
         line->Write("p");
-        ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", until, 0));
+        ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), 0));
         line->WaitFor("\x01never", Clock::now() + Millis(400), 0);
       }
       ASSERT_EQ(WhoName(), "Ann Smith");
@@ -275,10 +276,9 @@ TEST_F(HandOverE2e, AHangUpAtAnyMomentOfEitherHandOverLeavesTheNodeFree) {
 // program is killed, and the call goes on to the menu.
 TEST_F(HandOverE2e, TheInterruptKeysDuringEitherHandOverEndNothing) {
   auto line = OnPty();
-  const auto until = Clock::now() + kWait;
-  ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", until, 0));
+  ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", Soon(), 0));
   line->Write(" ");
-  ASSERT_TRUE(line->WaitFor("Your Command >", until, 0)) << line->Screen();
+  ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), 0)) << line->Screen();
   auto hammer = [&](size_t from) {
     for (int i = 0; i < 15; ++i) {
       line->Write("\x03\x1c");
@@ -288,17 +288,17 @@ TEST_F(HandOverE2e, TheInterruptKeysDuringEitherHandOverEndNothing) {
   size_t mark = line->Output().size();
   line->Write("p");
   hammer(mark);
-  ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", until, mark));
+  ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), mark));
   line->WaitFor("\x01never", Clock::now() + Millis(400), mark);
   // A key that came after the question's flush is an answer, and starts the
-  // game: Q at its prompt leaves it the same way.
-  const bool asked = line->Screen().find("So, shall we play?") != std::string::npos;
-  if (!asked) ASSERT_TRUE(line->WaitFor("Your Command >", until, mark));
+  // game (its board shows the last move): Q at its prompt leaves it the same way.
+  const bool asked = !line->WaitFor("Last Move", Clock::now() + Millis(1500), mark);
+  if (!asked) ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
   mark = line->Output().size();
   line->Write(asked ? "n" : "q");
   hammer(mark);
-  ASSERT_TRUE(line->WaitFor("Reloading Quintara", until, mark));
-  ASSERT_TRUE(line->WaitFor("Your Command >", until, line->Output().find("Reloading", mark)));
+  ASSERT_TRUE(line->WaitFor("Reloading Quintara", Soon(), mark));
+  ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), line->Output().find("Reloading", mark)));
   line->Write("q");
   EXPECT_EQ(line->WaitExit(kWait), 0);
   EXPECT_EQ(WhoName(), "Waiting");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -324,6 +325,7 @@ TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
   std::uniform_int_distribution<int> moment(1200, 4500);
   std::bernoulli_distribution play(0.5);
   for (bool socket : {false, true}) {
+    int ranThrough = 0;
     for (int i = 0; i < counts[socket ? 1 : 0]; ++i) {
       const int ms = moment(random);
       const bool plays = play(random);
@@ -336,10 +338,13 @@ TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
         // The visit ran through before the moment: it ends at the menu's Q.
         EXPECT_EQ(line->WaitExit(kWait), 0) << where;
         EXPECT_EQ(WhoName(), "Waiting") << where;
+        ++ranThrough;
         continue;
       }
       ExpectHangUpEndsCleanly(*line, where);
     }
+    std::printf("%s: %d hang-ups, %d visits done before their moment (seed %u)\n",
+                socket ? "socket" : "pty", counts[socket ? 1 : 0] - ranThrough, ranThrough, seed);
   }
 }
 

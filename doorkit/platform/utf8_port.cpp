@@ -30,8 +30,12 @@ constexpr std::string_view kProbe = "\r\xc3\xa9\x1b[6n";
 constexpr std::string_view kProbeErase = "\r  \r";
 // A report is ESC [ row ; col R: a few bytes. Anything longer is typing.
 constexpr size_t kMostReportBytes = 16;
+// No screen has more rows or columns than this; a longer number still ends a
+// report (it is the terminal's answer, not keys), but never reads as column 2.
+constexpr int kMostReportValue = 9999;
 
-// The column of the first cursor-position report in `bytes`, and where it lies.
+// The column of the first cursor-position report in `bytes`, and where it lies;
+// col is 0 when a number was out of any screen's range.
 struct Report {
   size_t start, length;
   int col;
@@ -42,22 +46,23 @@ std::optional<Report> FindReport(const std::string& bytes) {
     size_t i = esc + 1;
     if (i >= bytes.size() || bytes[i] != '[') continue;
     ++i;
-    int row = -1, col = -1, *field = &row;
+    bool inCol = false, digits = false, outOfRange = false;
     int value = 0;
-    bool digits = false;
     for (; i < bytes.size() && i - esc < kMostReportBytes; ++i) {
       const char c = bytes[i];
       if (c >= '0' && c <= '9') {
-        value = value * 10 + (c - '0');
+        if (value > kMostReportValue / 10) {
+          outOfRange = true;
+        } else {
+          value = value * 10 + (c - '0');
+        }
         digits = true;
-      } else if (c == ';' && field == &row && digits) {
-        row = value;
+      } else if (c == ';' && !inCol && digits) {
         value = 0;
         digits = false;
-        field = &col;
-      } else if (c == 'R' && field == &col && digits) {
-        col = value;
-        return Report{esc, i - esc + 1, col};
+        inCol = true;
+      } else if (c == 'R' && inCol && digits) {
+        return Report{esc, i - esc + 1, outOfRange ? 0 : value};
       } else {
         break;
       }

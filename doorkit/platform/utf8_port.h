@@ -12,8 +12,10 @@
 
 namespace doorkit {
 
-// How long the door waits for the terminal's answer to its UTF-8 question.
-inline constexpr int kCharsetProbeMillis = 400;
+// How long the door waits for the terminal's answer to its UTF-8 question: a
+// loaded BBS that pumps the line a byte at a time delivers it well after 1 s,
+// and an answer read after the wait would reach the caller's first field as keys.
+inline constexpr int kCharsetProbeMillis = 2000;
 
 // Code page 437 bytes as UTF-8 for a caller's terminal: control bytes and ASCII
 // pass unchanged (they are the terminal's codes), 0x80-0xFF become their glyphs.

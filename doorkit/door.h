@@ -291,6 +291,12 @@ class Door {
   // The screen output lands on: the redraw's copy while one is drawn.
   const LocalScreen& Drawn() const;
   void FinishRedraw();
+  // Clears the caller's screen and homes his cursor in the graphics mode's codes,
+  // keeping the current colour (a page break of ShowFile).
+  void ClearPage();
+  // Text of a shown file or a kit message, with every clear it holds made one
+  // that also homes the cursor on the caller's terminal.
+  std::string ClearsHome(std::string_view text) const;
 };
 
 // A redraw for the length of a scope.

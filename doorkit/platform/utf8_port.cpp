@@ -73,12 +73,30 @@ std::optional<Report> FindReport(const std::string& bytes) {
 
 }  // namespace
 
+bool IsLineControl(uint8_t b) {
+  switch (b) {
+    case 0x00:  // NUL: padding
+    case 0x07:  // BEL
+    case 0x08:  // BS
+    case 0x09:  // TAB
+    case 0x0A:  // LF
+    case 0x0C:  // FF
+    case 0x0D:  // CR
+    case 0x16:  // ^V and ^Y: AVATAR's commands
+    case 0x19:
+    case 0x1B:  // ESC
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string Cp437ToUtf8Line(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   for (char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);
-    if (b < 0x80) {
+    if ((b >= 0x20 && b < 0x80) || IsLineControl(b)) {
       out += ch;
     } else {
       AppendUtf8(out, Cp437ToUnicode(b));

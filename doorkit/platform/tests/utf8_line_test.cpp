@@ -1,4 +1,5 @@
-// The UTF-8 question at the start of a call: late and hostile answers.
+// A UTF-8 caller's line: the question at the start of a call (late and hostile
+// answers) and the pictures of the low code page 437 bytes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -123,6 +124,26 @@ TEST(CharsetProbe, HostileAnswersNeitherCrashNorSwitchToUtf8) {
     EXPECT_FALSE(got.utf8);
     EXPECT_LE(got.waited, kCharsetProbeMillis);
   }
+}
+
+TEST(Utf8Line, LowBytesThatAreNoLineControlGoOutAsTheirPictures) {
+  // Every byte the door acts on the terminal with passes unchanged.
+  const std::string controls = std::string(1, '\0') + "\x07\x08\x09\x0a\x0c\x0d\x16\x19\x1b\x7f";
+  EXPECT_EQ(Cp437ToUtf8Line(controls), controls);
+  struct {
+    uint8_t byte;
+    const char* utf8;
+  } glyphs[] = {
+      {0x01, "\u263a"}, {0x04, "\u2666"}, {0x0b, "\u2642"}, {0x0e, "\u266b"},
+      {0x0f, "\u263c"}, {0x10, "\u25ba"}, {0x1a, "\u2192"}, {0x1f, "\u25bc"},
+  };
+  for (const auto& g : glyphs) {
+    SCOPED_TRACE(static_cast<int>(g.byte));
+    EXPECT_EQ(Cp437ToUtf8Line(std::string(1, static_cast<char>(g.byte))), g.utf8);
+  }
+  // Zeldrik's mouth: three diamonds between cursor moves, and the face's colours.
+  EXPECT_EQ(Cp437ToUtf8Line("\x1b[1;30m \x1b[D\x04  \x1b[D\x04\xfa"),
+            "\x1b[1;30m \x1b[D\u2666  \x1b[D\u2666\u00b7");
 }
 
 }  // namespace

@@ -175,6 +175,10 @@ class Door {
   void EraseChars(int count);
   void Beep();
   void ShowFile(const std::string& path, int pauseFlag);
+  // Text of a file typed to the caller, with every clear it holds (ESC [ 2 J, a
+  // form feed) one that also homes the cursor on the terminals of the xterm kind,
+  // as ANSI-BBS terminals do by themselves.
+  std::string HomingClears(std::string_view text) const;
 
   // --- redraws -------------------------------------------------------------------
   // Between BeginRedraw and EndRedraw (an inner pair counts as part of the outer)
@@ -294,9 +298,6 @@ class Door {
   // Clears the caller's screen and homes his cursor in the graphics mode's codes,
   // keeping the current colour (a page break of ShowFile).
   void ClearPage();
-  // Text of a shown file or a kit message, with every clear it holds made one
-  // that also homes the cursor on the caller's terminal.
-  std::string ClearsHome(std::string_view text) const;
 };
 
 // A redraw for the length of a scope.

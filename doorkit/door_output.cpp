@@ -231,7 +231,7 @@ void Door::ClearPage() {
   UpdateStatus(1);
 }
 
-std::string Door::ClearsHome(std::string_view text) const {
+std::string Door::HomingClears(std::string_view text) const {
   if (s_->graphics != 1) return std::string(text);
   std::string out;
   out.reserve(text.size());
@@ -275,7 +275,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
     WaitTicks(s.opts[Opt::kFileNotFoundTicks], false);
     return;
   }
-  PrintLine(ClearsHome(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]));
+  PrintLine(HomingClears(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]));
   const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
   const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
   const char pauseKey = s.msgs[Msg::kPauseKey].empty() ? 'P' : Upper(s.msgs[Msg::kPauseKey][0]);
@@ -310,7 +310,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
       // would sit below the window, under the sysop's status line.
       ClearPage();
     }
-    PrintLine(ClearsHome(line));
+    PrintLine(HomingClears(line));
     if (KeyWaiting()) {
       std::string key = GetKey();
       char c = key.empty() ? 0 : Upper(key[0]);

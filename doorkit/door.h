@@ -179,6 +179,9 @@ class Door {
   // form feed) one that also homes the cursor on the terminals of the xterm kind,
   // as ANSI-BBS terminals do by themselves.
   std::string HomingClears(std::string_view text) const;
+  // The page prompt of a listing ("More Y/n? "): false on N, with the prompt
+  // blanked; otherwise the screen is cleared for the next page.
+  bool PagePause();
 
   // --- redraws -------------------------------------------------------------------
   // Between BeginRedraw and EndRedraw (an inner pair counts as part of the outer)

@@ -261,6 +261,37 @@ void Door::EraseChars(int count) {
 
 void Door::Beep() { SendRemote(std::string(1, kBell)); }
 
+bool Door::PagePause() {
+  State& s = *s_;
+  const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
+  const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
+  PrintText(s.msgs[Msg::kMorePrompt]);
+  char answer = 0;
+  for (;;) {
+    std::string key = WaitKey();
+    char c = Upper(key[0]);
+    if (c == yes || c == no || c == '\r') {
+      answer = c;
+      break;
+    }
+  }
+  if (answer != '\r') PrintText(std::string(1, answer));
+  // Back over exactly what was written: one more would wrap to the row above
+  // on terminals with reverse wrap.
+  const int width = PrintedWidth(s.msgs[Msg::kMorePrompt]) + (answer != '\r' ? 1 : 0);
+  const std::string back(static_cast<size_t>(width), '\b');
+  PrintText(back);
+  if (answer == no) {
+    PrintText(std::string(static_cast<size_t>(width), ' ') + back);
+    return false;
+  }
+  // Each page starts at the top: scrolled on, the caller's screen would show the
+  // page on other rows than the door's window, and the next prompt would sit
+  // below the window, under the sysop's status line.
+  ClearPage();
+  return true;
+}
+
 void Door::ShowFile(const std::string& path, int pauseFlag) {
   State& s = *s_;
   // The file goes out raw: what the caller's terminal makes of it is not known.
@@ -276,8 +307,6 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
     return;
   }
   PrintLine(HomingClears(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]));
-  const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
-  const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
   const char pauseKey = s.msgs[Msg::kPauseKey].empty() ? 'P' : Upper(s.msgs[Msg::kPauseKey][0]);
   const char stopKey = s.msgs[Msg::kStopKey].empty() ? 'S' : Upper(s.msgs[Msg::kStopKey][0]);
   int counter = 2;
@@ -285,30 +314,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
     ++counter;
     if (counter == s.opts[Opt::kScreenRows]) {
       counter = 1;
-      PrintText(s.msgs[Msg::kMorePrompt]);
-      char answer = 0;
-      for (;;) {
-        std::string key = WaitKey();
-        char c = Upper(key[0]);
-        if (c == yes || c == no || c == '\r') {
-          answer = c;
-          break;
-        }
-      }
-      if (answer != '\r') PrintText(std::string(1, answer));
-      // Back over exactly what was written: one more would wrap to the row above
-      // on terminals with reverse wrap.
-      const int width = PrintedWidth(s.msgs[Msg::kMorePrompt]) + (answer != '\r' ? 1 : 0);
-      const std::string back(static_cast<size_t>(width), '\b');
-      PrintText(back);
-      if (answer == no) {
-        PrintText(std::string(static_cast<size_t>(width), ' ') + back);
-        return;
-      }
-      // Each page starts at the top: scrolled on, the caller's screen would
-      // show the page on other rows than the door's window, and the next prompt
-      // would sit below the window, under the sysop's status line.
-      ClearPage();
+      if (!PagePause()) return;
     }
     PrintLine(HomingClears(line));
     if (KeyWaiting()) {

@@ -15,7 +15,13 @@ void TypeFile(doorkit::Door& door, const std::string& path) {
   door.ClearScreen();
   // The file goes out raw: what the caller's terminal makes of it is not known.
   door.ForgetCallerScreen();
-  for (std::string_view line : doorkit::SplitLines(bytes)) door.PrintLine(door.HomingClears(line));
+  const doorkit::LocalScreen& screen = door.Screen();
+  for (std::string_view line : doorkit::SplitLines(bytes)) {
+    // A longer file (a score table of many winners) pages where the window
+    // ends, so that its last lines and the prompt after it stay on the screen.
+    if (screen.Row() >= screen.WinBottom() && !door.PagePause()) return;
+    door.PrintLine(door.HomingClears(line));
+  }
 }
 
 }  // namespace screens

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,32 @@ TEST_F(PagedScreensTest, EachFileTypedStartsAtTheTopOfAClearedScreen) {
   // A file that is not there types nothing, not even the clear.
   TypeFile(*t.door, (dir_ / "none.ans").string());
   EXPECT_EQ(t.Take(), "");
+}
+
+TEST_F(PagedScreensTest, ALongTypedFilePagesWhereTheWindowEnds) {
+  const std::string path = Write("1.ans", Lines(30));
+  for (const char* answer : {"\r", "n"}) {
+    SCOPED_TRACE(answer);
+    ScreenDoor t;
+    t.port->replies = {{"More Y/n? ", answer}};
+    TypeFile(*t.door, path);
+    const std::string sent = t.Take();
+    const doorkit::LocalScreen screen = Render(sent);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\f'), 0);
+    const size_t prompt = sent.find("More Y/n? ");
+    ASSERT_NE(prompt, std::string::npos);
+    // The prompt comes on row 23, under line 22: the first page as the window holds it.
+    EXPECT_EQ(Render(sent.substr(0, prompt + 10)).RowText(23).substr(0, 10), "More Y/n? ");
+    EXPECT_EQ(Render(sent.substr(0, prompt)).RowText(22).substr(0, 8), "line 22 ");
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(sent.find("line 23"), std::string::npos);
+      EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
+    } else {
+      EXPECT_EQ(screen.RowText(1).substr(0, 8), "line 23 ");
+      EXPECT_EQ(screen.RowText(8).substr(0, 8), "line 30 ");
+      EXPECT_EQ(screen.Row(), 9);
+    }
+  }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void RereadLists(Session& s) {
   bool drawn = false;
   for (const Field& f : counts) {
     if (f.now == f.was) continue;
-    WriteAt(s.door, f.row, 56, f.fg, Colour::kBlack, Spaces(12));
+    WriteAt(s.door, f.row, 56, Colour::kWhite, Colour::kBlack, Spaces(12));
     WriteAt(s.door, f.row, 56, f.fg, Colour::kBlack, f.now);
     drawn = true;
   }

@@ -322,8 +322,8 @@ TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
   if (const char* s = std::getenv("QUINTARA_RANDOM_SEED"))
     seed = static_cast<unsigned>(std::atol(s));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> moment(1200, 4500);
-  std::bernoulli_distribution play(0.5);
+  std::uniform_int_distribution<int> moment(200, 3500);
+  std::bernoulli_distribution play(0.7);
   for (bool socket : {false, true}) {
     int ranThrough = 0;
     for (int i = 0; i < counts[socket ? 1 : 0]; ++i) {

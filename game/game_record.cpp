@@ -150,6 +150,13 @@ std::vector<GameRecord> ReadGames(const LockedFile& f) {
 GameFile::GameFile(std::string path, RetryPause pause)
     : path_(std::move(path)), pause_(std::move(pause)) {}
 
+bool GameFile::With(OpenMode mode, const std::function<void(LockedFile&)>& body) const {
+  return WithLockedFile(path_, mode, pause_, [&](LockedFile& f) {
+    if (onLocked_) onLocked_();
+    body(f);
+  });
+}
+
 bool GameFile::Exists() const {
   struct stat st {};
   return ::stat(path_.c_str(), &st) == 0;
@@ -157,13 +164,13 @@ bool GameFile::Exists() const {
 
 std::vector<GameRecord> GameFile::ReadAll() const {
   std::vector<GameRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) { out = ReadGames(f); });
+  With(OpenMode::kMustExist, [&](LockedFile& f) { out = ReadGames(f); });
   return out;
 }
 
 std::optional<GameRecord> GameFile::Read(int64_t n) const {
   std::optional<GameRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
+  With(OpenMode::kMustExist, [&](LockedFile& f) {
     out.reset();
     GameBytes bytes{};
     if (f.ReadRecord(n, bytes)) out = Decode(bytes);
@@ -173,8 +180,7 @@ std::optional<GameRecord> GameFile::Read(int64_t n) const {
 
 int64_t GameFile::Count() const {
   int64_t count = 0;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                 [&](LockedFile& f) { count = f.RecordCount(kGameRecordSize); });
+  With(OpenMode::kMustExist, [&](LockedFile& f) { count = f.RecordCount(kGameRecordSize); });
   return count;
 }
 
@@ -185,7 +191,7 @@ int64_t GameFile::Create(const GameRecord& r) const {
 std::optional<int64_t> GameFile::CreateIf(
     const GameRecord& r, const std::function<bool(const std::vector<GameRecord>&)>& allowed) const {
   std::optional<int64_t> number;
-  WithLockedFile(path_, OpenMode::kMayCreate, pause_, [&](LockedFile& f) {
+  With(OpenMode::kMayCreate, [&](LockedFile& f) {
     number.reset();
     const std::vector<GameRecord> records = ReadGames(f);
     if (!allowed(records)) return;
@@ -205,15 +211,14 @@ std::optional<int64_t> GameFile::CreateIf(
 }
 
 void GameFile::Write(int64_t n, const GameRecord& r) const {
-  if (!WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                      [&](LockedFile& f) { f.WriteRecord(n, Encode(r)); })) {
+  if (!With(OpenMode::kMustExist, [&](LockedFile& f) { f.WriteRecord(n, Encode(r)); })) {
     throw FileError("the game file " + path_ + " is gone");
   }
 }
 
 bool GameFile::Update(int64_t n, const std::function<bool(GameRecord&)>& change) const {
   bool found = false;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
+  With(OpenMode::kMustExist, [&](LockedFile& f) {
     GameBytes bytes{};
     found = f.ReadRecord(n, bytes);
     if (!found) return;

@@ -1,6 +1,7 @@
 #include "lobby/quintara.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "doorkit/base/fexist.h"
 #include "doorkit/program_frame.h"
 #include "game/game_end.h"
+#include "game/node_presence.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
@@ -127,10 +129,9 @@ MenuEntry PlayZeldrik(Session& s) {
   d.ClearScreen();
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Waking Up Zeldrik");
-  const char* problem =
-      doorkit::ExecInPlace(d, s.programDir, "pcquin", s.argv) == doorkit::ExecFailure::kMissing
-          ? "Zeldrik is not installed on this BBS."
-          : "Zeldrik could not be started.";
+  const char* problem = screens::HandOverCall(s, "pcquin") == doorkit::ExecFailure::kMissing
+                            ? "Zeldrik is not installed on this BBS."
+                            : "Zeldrik could not be started.";
   WriteAt(d, 23, 1, Colour::kLightRed, Colour::kBlack, Spaces(76));
   WriteCentred(d, 23, Colour::kLightRed, Colour::kBlack, problem);
   // About two seconds, or less when the caller presses a key.
@@ -199,6 +200,10 @@ MenuEntry CommandLoop(Session& s) {
 
 }  // namespace
 
+namespace {
+constexpr auto kCleanEvery = std::chrono::seconds(5);
+}  // namespace
+
 Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                  char** args)
     : DoorCall(d, started, dir, args),
@@ -210,6 +215,14 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const st
           started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {
   // What other nodes write that this caller must see at once.
   door.WatchFile(games.Path());
+  // Whoever holds the game file's lock marks dead nodes as left in who.on; once
+  // every few seconds is enough, since the lists test liveness themselves.
+  games.OnLocked([this, last = std::chrono::steady_clock::time_point{}]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (last != std::chrono::steady_clock::time_point{} && now - last < kCleanEvery) return;
+    last = now;
+    game::CleanDeadNodes(who, programDir);
+  });
 }
 
 namespace {

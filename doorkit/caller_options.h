@@ -15,8 +15,8 @@ namespace doorkit {
 // environment gives the same choices to BBS packages that cannot add arguments:
 // QUINTARA_CALLER=stdio, QUINTARA_CHARSET=utf8|cp437|auto, QUINTARA_SYSOP_SHELL=1.
 struct DoorOptions {
-  bool callerStdio = false;  // the caller is on standard input/output whatever
-                             // port the drop file names (a local one included)
+  bool callerStdio = false;   // the caller is on standard input/output whatever
+                              // port the drop file names (a local one included)
   bool callerRlogin = false;  // standard input/output is the hub's rlogin line
   std::string leagueTag;      // the member BBS a hub caller calls from
   std::optional<Charset> charset;

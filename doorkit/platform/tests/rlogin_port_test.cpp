@@ -24,7 +24,13 @@ TEST(RloginPortTest, WindowMessagesAreNotKeysAndEveryOtherBytePasses) {
       {"plain keys", "ab\r", "ab\r"},
       {"a window message between keys", "a" + kWindow + "b", "ab"},
       {"two in a row", kWindow + kWindow + "x", "x"},
-      {"an FF that starts no message", "\xff" "a\xff\xff" "b\xff\xffs!", "\xff" "a\xff\xff" "b\xff\xffs!"},
+      {"an FF that starts no message",
+       "\xff"
+       "a\xff\xff"
+       "b\xff\xffs!",
+       "\xff"
+       "a\xff\xff"
+       "b\xff\xffs!"},
       {"FF FF FF then a message", "\xff" + kWindow, "\xff"},
       {"the bytes above 127 of code page 437", "\x80\xb0\xfe", "\x80\xb0\xfe"},
   };

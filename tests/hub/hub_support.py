@@ -61,6 +61,10 @@ class Hub:
         with open(self.path(name), "w", newline="") as f:
             f.write(text)
 
+    def write_bytes(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
@@ -100,6 +104,7 @@ class Hub:
         if self.proc:
             self.proc.terminate()
             self.proc.wait(10)
+            self.proc.stderr.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -173,6 +178,14 @@ class Caller:
         while needle not in self.raw[since:]:
             if time.monotonic() >= end or not self.pump(min(0.2, max(0.01, end - time.monotonic()))):
                 return needle in self.raw[since:]
+        return True
+
+    def shows(self, needle, wait=10.0):
+        """`needle` on the screen (redraws send only the cells that change)."""
+        end = time.monotonic() + wait
+        while needle not in self.text():
+            if time.monotonic() >= end or not self.pump(min(0.05, max(0.001, end - time.monotonic()))):
+                return needle in self.text()
         return True
 
     def keys(self, data, expect=None, wait=10.0):

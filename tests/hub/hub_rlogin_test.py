@@ -269,6 +269,7 @@ class PoolTest(HubTest):
         host.keys("c", "Do you want to create a 2, or 3 player game?")
         host.keys("2", "created.")
         host.close()
+        self.assertTrue(hub.node_free("H1"))
         game = hub.read("quintara.dat")
         self.assertEqual(len(game), 264)
         hub.write_bytes("quintara.dat", game * 100)

@@ -2,6 +2,7 @@
 door started per connection by systemd-socket-activate --inetd, and rlogin
 callers whose screens are read through pyte."""
 
+import fcntl
 import os
 import shutil
 import socket
@@ -99,6 +100,21 @@ class Hub:
                 return found
             time.sleep(0.02)
         return []
+
+    def node_free(self, node, wait=10.0):
+        """Whether `node`'s call has ended (its presence lock is free); a POSIX
+        lock conflicts with the door's OFD lock."""
+        end = time.monotonic() + wait
+        with open(self.path(node + "node.lck"), "rb+") as f:
+            while True:
+                try:
+                    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                    fcntl.lockf(f, fcntl.LOCK_UN)
+                    return True
+                except OSError:
+                    if time.monotonic() >= end:
+                        return False
+                    time.sleep(0.02)
 
     def stop(self):
         if self.proc:

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "doorkit/program_frame.h"
 #include "game/game_end.h"
 #include "game/node_presence.h"
+#include "screens/standings.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
@@ -204,6 +206,22 @@ namespace {
 constexpr auto kCleanEvery = std::chrono::seconds(5);
 }  // namespace
 
+void RefreshStandings(Session& s) {
+  if (s.standingsPath.empty()) return;
+  const doorkit::LocalTime now = s.door.TheClock().Now();
+  const int32_t seconds = doorkit::SecondsOfDay(now);
+  char time[8];
+  std::snprintf(time, sizeof time, "%02d:%02d", seconds / 3600, seconds / 60 % 60);
+  try {
+    screens::WriteStandings(s.standingsPath, s.games.Path(), s.scorePaths,
+                            doorkit::DateText(now) + " " + time, s.pause);
+  } catch (const game::FileError& e) {
+    // The page is for the members' web sites: the call goes on without it.
+    std::fprintf(stderr, "quintara: the standings page %s: %s\n", s.standingsPath.c_str(),
+                 e.what());
+  }
+}
+
 Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                  char** args)
     : DoorCall(d, started, dir, args),
@@ -223,6 +241,8 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const st
     last = now;
     game::CleanDeadNodes(who, programDir);
   });
+  if (const char* standings = std::getenv("QUINTARA_STANDINGS")) standingsPath = standings;
+  games.OnWritten([this] { RefreshStandings(*this); });
 }
 
 namespace {
@@ -281,6 +301,7 @@ void StartQuintara(Session& s) {
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
   }
+  RefreshStandings(s);
 
   // pcquin leaves the flag when it hands the caller back: no second greeting, and
   // the messages sent to him while he changed programs wait for him at the menu.

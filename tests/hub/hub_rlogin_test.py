@@ -109,6 +109,11 @@ class LeagueGameTest(HubTest):
         move(bob, 24, [ann, cid])
         move(cid, 16, [ann, bob])
 
+        # The standings page for the members' web sites follows the games.
+        page = hub.read("standings.html").decode()
+        self.assertIn("<td>1</td><td>Ann Other (ZEPH), Bob Ray (ORION), Cid Lee (ZEPH)</td>", page)
+        self.assertIn(f"moved 16 to", page)
+
 
 class RefusalTest(HubTest):
     def refused(self, port, payload, source, reason, toCaller=None):

@@ -203,7 +203,9 @@ MenuEntry CommandLoop(Session& s) {
 }  // namespace
 
 namespace {
-constexpr auto kCleanEvery = std::chrono::seconds(5);
+// Each sweep tests every listed node, so the sweeps of all doors together grow with
+// the square of the calls: once a minute a door keeps that small at 200 calls.
+constexpr auto kCleanEvery = std::chrono::seconds(60);
 }  // namespace
 
 void RefreshStandings(Session& s) {
@@ -233,8 +235,8 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const st
           started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {
   // What other nodes write that this caller must see at once.
   door.WatchFile(games.Path());
-  // Whoever holds the game file's lock marks dead nodes as left in who.on; once
-  // every few seconds is enough, since the lists test liveness themselves.
+  // Whoever holds the game file's lock marks dead nodes as left in who.on; now and
+  // then is enough, since the lists test liveness themselves.
   games.OnLocked([this, last = std::chrono::steady_clock::time_point{}]() mutable {
     const auto now = std::chrono::steady_clock::now();
     if (last != std::chrono::steady_clock::time_point{} && now - last < kCleanEvery) return;

@@ -102,9 +102,11 @@ TEST_F(PresenceE2e, KilledDoorIsFreeOnAnotherCallersWithinFiveSeconds) {
       listed = WLists(*bob, "Ann Smith");
     EXPECT_FALSE(listed) << bob->ScreenText();
 
-    // Bob's menu holds the game file at its next re-read and cleans who.on.
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (WhoNameOf("1") != game::kWhoLeft && Clock::now() < end) bob->Pump(Millis(100));
+    // The next door to hold the game file (Bob's, called again) cleans who.on.
+    bob->Hangup();
+    bob->WaitExit(kScreenWait);
+    EXPECT_EQ(WhoNameOf("1"), "Ann Smith");
+    bob = ToMenu(2);
     EXPECT_EQ(WhoNameOf("1"), game::kWhoLeft);
     bob->Hangup();
     bob->WaitExit(kScreenWait);

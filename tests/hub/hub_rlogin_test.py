@@ -183,39 +183,79 @@ class RefusalTest(HubTest):
         self.assertTrue(other.accepted())
 
 
-@unittest.skipUnless(shutil.which("rlogin") and os.geteuid() == 0,
-                     "Debian's rlogin client sends from a reserved port: root only")
+class PtyClient:
+    """A client program on a pseudo-terminal, its screen read through pyte."""
+
+    def __init__(self, argv, env=None):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ.update(env or {})
+            os.execvp(argv[0], argv)
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def shows(self, text, wait=10):
+        end = time.monotonic() + wait
+        while time.monotonic() < end:
+            if text in self.text():
+                return True
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if ready:
+                try:
+                    self.stream.feed(os.read(self.fd, 65536).decode("cp437"))
+                except OSError:
+                    return text in self.text()
+        return False
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
 class RealClientTest(HubTest):
+    @unittest.skipUnless(shutil.which("rlogin") and os.geteuid() == 0,
+                         "Debian's rlogin client sends from a reserved port: root only")
     def test_debians_rlogin_client_reaches_the_menu(self):
         # Its client user is the local account's name; -l gives TAG:KEY.
         hub = self.start()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.environ["TERM"] = "ansi"
-            os.execvp("rlogin", ["rlogin", "-l", "ZEPH:" + KEYS["ZEPH"], "-p", str(hub.shared),
-                                 "127.0.0.1"])
-        screen = pyte.Screen(80, 25)
-        stream = pyte.Stream(screen)
+        c = PtyClient(["rlogin", "-l", "ZEPH:" + KEYS["ZEPH"], "-p", str(hub.shared), "127.0.0.1"],
+                      {"TERM": "ansi"})
         try:
-            def shows(text, wait=10):
-                end = time.monotonic() + wait
-                while time.monotonic() < end:
-                    if text in "\n".join(screen.display):
-                        return True
-                    ready, _, _ = select.select([fd], [], [], 0.1)
-                    if ready:
-                        stream.feed(os.read(fd, 65536).decode("cp437"))
-                return False
-            self.assertTrue(shows("Press Any Key to Continue"), "\n".join(screen.display))
-            os.write(fd, b" ")
-            self.assertTrue(shows("Your Command >"), "\n".join(screen.display))
+            self.assertTrue(c.shows("Press Any Key to Continue"), c.text())
+            os.write(c.fd, b" ")
+            self.assertTrue(c.shows("Your Command >"), c.text())
+            os.write(c.fd, b"W")
             name = pwd.getpwuid(os.geteuid()).pw_name.capitalize() + "@ZEPH"
-            os.write(fd, b"W")
-            self.assertTrue(shows(name), "\n".join(screen.display))
+            self.assertTrue(c.shows(name), c.text())
         finally:
-            os.kill(pid, signal.SIGKILL)
-            os.waitpid(pid, 0)
-            os.close(fd)
+            c.close()
+
+    def test_the_stdio_helper_for_members_without_a_client(self):
+        hub = self.start()
+        helper = os.path.join(SOURCE, "scripts", "hub-rlogin-out.py")
+        c = PtyClient([sys.executable, helper, "127.0.0.1", str(hub.shared), "--user", "WENDY W",
+                       "--server", "ORION:" + KEYS["ORION"]])
+        try:
+            self.assertTrue(c.shows("Press Any Key to Continue"), c.text())
+            os.write(c.fd, b" ")
+            self.assertTrue(c.shows("Your Command >"), c.text())
+            os.write(c.fd, b"W")
+            self.assertTrue(c.shows("Wendy W@ORION"), c.text())
+        finally:
+            c.close()
+        refused = PtyClient([sys.executable, helper, "127.0.0.1", str(hub.shared), "--user", "x",
+                             "--server", "ORION:wrong"])
+        try:
+            self.assertTrue(refused.shows("key is not the league's"), refused.text())
+        finally:
+            refused.close()
 
 
 class SetupTest(unittest.TestCase):

@@ -106,9 +106,9 @@ def run(build, source, n):
             for piece in (c for c, v in cells.items() if v == seat[mover]):
                 for target in near[piece]:
                     if cells[target] == 0:
-                        mover.keys("T", "MOVE WHICH PIECE ?")
-                        mover.keys(f"{piece:02d}\r", "TO: ")
-                        mover.keys(f"{target}\r", "Your Command >")
+                        mover.keys("T", "MOVE WHICH PIECE ?", 60)
+                        mover.keys(f"{piece:02d}\r", "TO: ", 60)
+                        mover.keys(f"{target}\r", "Your Command >", 60)
                         return True
             return False
 

@@ -247,8 +247,10 @@ void RefreshStandings(Session& s) {
   if (s.standingsPath.empty()) return;
   const doorkit::LocalTime now = s.door.TheClock().Now();
   const int32_t seconds = doorkit::SecondsOfDay(now);
-  char time[8];
-  std::snprintf(time, sizeof time, "%02d:%02d", seconds / 3600, seconds / 60 % 60);
+  const auto twoDigits = [](int32_t n) {
+    return std::string(n < 10 ? "0" : "") + std::to_string(n);
+  };
+  const std::string time = twoDigits(seconds / 3600 % 24) + ":" + twoDigits(seconds / 60 % 60);
   try {
     screens::WriteStandings(s.standingsPath, s.games.Path(), s.scorePaths,
                             doorkit::DateText(now) + " " + time, s.pause);

@@ -209,9 +209,9 @@ std::optional<HubOptions> ParseHubOptions(const std::vector<std::string>& args,
   return o;
 }
 
-int RunHubFront(int argc, char** argv, const std::string& programDir) {
-  // A client gone mid-answer is a closed connection, not a death.
-  ::signal(SIGPIPE, SIG_IGN);
+namespace {
+
+int ServeConnection(int argc, char** argv, const std::string& programDir) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = ParseHubOptions(args, error);
@@ -323,6 +323,22 @@ int RunHubFront(int argc, char** argv, const std::string& programDir) {
                std::strerror(errno));
   WriteAll(STDOUT_FILENO, "The door could not be started. Please tell the hub's sysop.\r\n");
   return 1;
+}
+
+}  // namespace
+
+int RunHubFront(int argc, char** argv, const std::string& programDir) {
+  // A client gone mid-answer is a closed connection, not a death.
+  ::signal(SIGPIPE, SIG_IGN);
+  try {
+    return ServeConnection(argc, argv, programDir);
+  } catch (const std::exception& e) {
+    // A file of the door directory that cannot be used (a full disk, a link).
+    std::fprintf(stderr, "quintara hub: %s\n", e.what());
+    WriteAll(STDOUT_FILENO,
+             "\r\nThe league hub cannot take the call now. Please tell its sysop.\r\n");
+    return 1;
+  }
 }
 
 }  // namespace hub

@@ -115,6 +115,30 @@ class LeagueGameTest(HubTest):
         self.assertIn(f"moved 16 to", page)
 
 
+class ZeldrikTest(HubTest):
+    def test_a_hub_caller_plays_zeldrik_on_his_node(self):
+        hub = self.start()
+        ann = self.call(hub.shared, "ann", "ZEPH:" + KEYS["ZEPH"])
+        bob = self.call(hub.shared, "bob", "ORION:" + KEYS["ORION"])
+        to_menu(ann)
+        to_menu(bob)
+        # P hands the call to PCQUIN on the same line, node and name.
+        ann.keys("P", "So, shall we play?")
+        # PCQUIN drops keys typed ahead of its question: answer until it took one.
+        deadline = time.monotonic() + 10
+        while b"Playing PC" not in hub.read("who.on") and time.monotonic() < deadline:
+            ann.keys("y")
+            ann.pump(0.3)
+        bob.keys("W", "Press any key to continue")
+        self.assertIn("Ann@ZEPH", bob.text())
+        self.assertIn("Playing PC", bob.text())
+        bob.keys(" ", "Your Command >")
+        node = hub.node_of("Ann@ZEPH")
+        self.assertFalse(hub.node_free(node, wait=0))
+        ann.close()  # a hang-up in PCQUIN frees the node too
+        self.assertTrue(hub.node_free(node))
+
+
 class RefusalTest(HubTest):
     def refused(self, port, payload, source, reason, toCaller=None):
         c = self.call(port, "", "", source=source, send_handshake=False)
@@ -314,7 +338,7 @@ class PoolTest(HubTest):
         host.keys("c", "Do you want to create a 2, or 3 player game?")
         host.keys("2", "created.")
         host.close()
-        self.assertTrue(hub.node_free("H1"))
+        self.assertTrue(hub.node_free("H1"))  # the only call so far
         game = hub.read("quintara.dat")
         self.assertEqual(len(game), 264)
         hub.write_bytes("quintara.dat", game * 100)

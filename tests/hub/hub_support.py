@@ -101,6 +101,15 @@ class Hub:
             time.sleep(0.02)
         return []
 
+    def node_of(self, name):
+        """The node whose who.on record names `name` (two calls race for the
+        pool's first node: which one gets it is not fixed)."""
+        who = self.read("who.on")
+        for at in range(0, len(who) - 52, 53):
+            if who[at + 4:at + 24].decode("cp437").strip() == name:
+                return who[at:at + 4].decode("cp437").strip()
+        return None
+
     def node_free(self, node, wait=10.0):
         """Whether `node`'s call has ended (its presence lock is free); a POSIX
         lock conflicts with the door's OFD lock."""

@@ -90,6 +90,10 @@ class LeagueGameTest(HubTest):
             c.keys("T", "Enter which game?")
             c.keys("1\r", "Your Command >")
 
+        # Each member's callers get the minutes of its line in the members file.
+        self.assertTrue(ann.shows("Time Left: 60"), ann.text())
+        self.assertTrue(bob.shows("Time Left: 45"), bob.text())
+
         occupied = {1, 54, 24, 50, 16, 58}
 
         def move(mover, piece, watchers):

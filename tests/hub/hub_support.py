@@ -45,7 +45,7 @@ class Hub:
         self.write_members(
             "# The league's members\n"
             f"ZEPH  {KEYS['ZEPH']}  60 127.0.0.1,::1 {self.zeph_port}\n"
-            f"ORION {KEYS['ORION']} 60 127.0.0.0/30 {self.orion_port}\n"
+            f"ORION {KEYS['ORION']} 45 127.0.0.0/30 {self.orion_port}\n"
             f"FAR   {KEYS['FAR']}   60 192.0.2.0/24\n")
         self.args = [self.path("quintara"), "--rlogin=members", f"--nodes={nodes}",
                      f"--handshake-seconds={handshake_seconds}"]

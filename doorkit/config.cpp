@@ -1,7 +1,6 @@
 // The configuration file: twelve items, read the way the door's BASIC ancestors
 // read them with INPUT #, so files written for the DOS door still work.
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,19 +86,12 @@ bool IsPlainNumber(std::string_view text) {
 }  // namespace
 
 int16_t DecimalValue(std::string_view text) {
-  double rounded = std::nearbyint(DecimalNumber(text));
-  if (rounded > 32767) return 32767;
-  if (rounded < -32768) return -32768;
-  return static_cast<int16_t>(rounded);
+  return static_cast<int16_t>(WholeNumber(text, number_rule::kConfig));
 }
 
-int32_t Held32(double value) {
-  if (value > 2147483647.0) return 2147483647;
-  if (value < -2147483647.0) return -2147483647;
-  return static_cast<int32_t>(value);
+int32_t DecimalWhole(std::string_view text) {
+  return static_cast<int32_t>(WholeNumber(text, number_rule::kDropFile));
 }
-
-int32_t DecimalWhole(std::string_view text) { return Held32(std::nearbyint(DecimalNumber(text))); }
 
 void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
   path = std::string(item);

@@ -1,5 +1,4 @@
 // The drop-file layouts the BBS packages write, and the choice among them.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -120,8 +119,8 @@ void ReadChainTxt(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[2];
   c.securityText = l[10];
   c.graphicsText = l[13];
-  // Seconds left to whole minutes, toward zero.
-  c.minutesText = SignedNumText(Held32(std::trunc(DecimalNumber(l[15]) / 60)));
+  c.minutesText =
+      SignedNumText(static_cast<int32_t>(WholeNumber(l[15], number_rule::kChainMinutes)));
   c.baudText = l[19];
   c.portText = l[20];
 }

@@ -47,13 +47,9 @@ enum class Program { kQuintara, kPcquin };
 
 // Items 1-12 from the file's text. Never fails: missing items stay empty / 0.
 ConfigItems ParseConfig(std::string_view text);
-// DecimalNumber read up to the first character that cannot continue it
-// (leading blanks skipped), rounded to the nearest integer (halves to even) and
-// held to 16 bits. Text without a leading number gives 0.
+// A configuration item's number (number_rule::kConfig).
 int16_t DecimalValue(std::string_view text);
-// A number held to -2147483647..2147483647 and cut to a whole number.
-int32_t Held32(double value);
-// DecimalNumber rounded to the nearest integer (halves to even), held as Held32.
+// A number in a drop file (number_rule::kDropFile).
 int32_t DecimalWhole(std::string_view text);
 // Item 2 split into path and IRQ: only a trailing "/<number>" after a path whose
 // last name is a drop-file layout's is an IRQ, since Linux paths contain "/".

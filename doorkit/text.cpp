@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/decimal.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 
@@ -52,18 +53,7 @@ void SplitText(std::string_view text, std::array<std::string, 16>& list, int& co
 }
 
 int32_t LeadingInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
-  }
-  return static_cast<int32_t>(negative ? -value : value);
+  return static_cast<int32_t>(WholeNumber(text, number_rule::kKitField));
 }
 
 }  // namespace doorkit

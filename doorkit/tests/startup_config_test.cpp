@@ -49,7 +49,7 @@ TEST(DecimalValue, ReadsLeadingNumberRoundedAndHeldTo16Bits) {
   } cases[] = {
       {"12", 12},       {"  12abc", 12},    {"-3", -3}, {"2.5", 2}, {"3.5", 4},
       {"2.6", 3},       {".7", 1},          {"abc", 0}, {"", 0},    {"-", 0},
-      {"99999", 32767}, {"-99999", -32768}, {"1e3", 1},
+      {"99999", 32767}, {"-99999", -32768}, {"1e3", 1000},
   };
   for (const Case& k : cases) EXPECT_EQ(DecimalValue(k.text), k.value) << k.text;
 }

@@ -105,15 +105,43 @@ void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
   irq = DecimalValue(after);
 }
 
+std::string_view ConfigItemMeaning(int n) {
+  static constexpr std::string_view kMeanings[kConfigItems] = {
+      "node identifier",
+      "drop file's path, empty for local mode",
+      "unused",
+      "unused",
+      "unused",
+      "current-wins bulletin, ANSI",
+      "current-wins bulletin, plain",
+      "hall-of-fame bulletin, ANSI",
+      "hall-of-fame bulletin, plain",
+      "games one caller may be in at once",
+      "days after which an unplayed turn is forfeited",
+      "wins that put the leader into the hall of fame",
+  };
+  return n >= 1 && n <= kConfigItems ? kMeanings[n - 1] : std::string_view();
+}
+
 ConfigItems ParseConfig(std::string_view text) {
   std::vector<std::string> items;
   for (std::string_view line : SplitLines(text)) {
     AppendItems(line, items);
-    if (items.size() >= 12) break;
+    if (items.size() >= kConfigItems) break;
   }
-  items.resize(12);
-
   ConfigItems c;
+  c.itemsRead = static_cast<int>(items.size() < kConfigItems ? items.size() : kConfigItems);
+  if (items.size() < kConfigItems) {
+    c.faultyItem = static_cast<int>(items.size()) + 1;
+  } else {
+    for (int n = 10; n <= kConfigItems && c.faultyItem == 0; ++n) {
+      bool found = false;
+      DecimalNumber(items[static_cast<size_t>(n - 1)], &found);
+      if (!found) c.faultyItem = n;
+    }
+  }
+  items.resize(kConfigItems);
+
   c.nodeId = items[0];
   SplitDropFileItem(items[1], c.dropFileAsWritten, c.irqOverride);
   c.dropFilePath = Upper(c.dropFileAsWritten);

@@ -160,11 +160,16 @@ std::optional<CallerInfo> ReadPcboard(std::string_view bytes, std::string* error
 }  // namespace
 
 int16_t DecideDropType(std::string_view upperPath) {
-  auto has = [&](std::string_view part) { return upperPath.find(part) != std::string_view::npos; };
+  // The marks are looked for in the file's own name: a directory named PCBOARD,
+  // or one whose name holds "SF", says nothing about the file's layout.
+  const size_t cut = upperPath.find_last_of("/\\:");
+  const std::string_view name =
+      cut == std::string_view::npos ? upperPath : upperPath.substr(cut + 1);
+  auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
   int16_t type = -1;
   if (has("DORINFO")) type = 1;
   if (has("DOOR.SYS")) type = 2;
-  if (upperPath.ends_with("INFO.BBS")) type = 3;
+  if (name.ends_with("INFO.BBS")) type = 3;
   if (has("CALLINF")) type = 4;
   if (has("SF") && has(".DAT")) type = 5;
   if (has("CHAIN.TXT")) type = 6;

@@ -24,7 +24,16 @@ struct ConfigItems {
   int16_t forfeitDays = 0;
   int16_t fameWins = 0;
   int16_t irqOverride = 0;
+  // The first item the door cannot run without: missing, or a setting (10-12)
+  // without a number. 0 when the file is whole.
+  int faultyItem = 0;
+  int itemsRead = 0;  // at most 12
 };
+
+inline constexpr int kConfigItems = 12;
+
+// What configuration item `n` (1-12) holds, for the sysop's error messages.
+std::string_view ConfigItemMeaning(int n);
 
 struct CallerInfo {
   std::string dropFilePath;
@@ -45,7 +54,8 @@ struct CallerInfo {
 
 enum class Program { kQuintara, kPcquin };
 
-// Items 1-12 from the file's text. Never fails: missing items stay empty / 0.
+// Items 1-12 from the file's text. Missing items stay empty / 0, and the first
+// fault is named in `faultyItem`.
 ConfigItems ParseConfig(std::string_view text);
 // A configuration item's number (number_rule::kConfig).
 int16_t DecimalValue(std::string_view text);
@@ -54,7 +64,8 @@ int32_t DecimalWhole(std::string_view text);
 // Item 2 split into path and IRQ: only a trailing "/<number>" after a path whose
 // last name is a drop-file layout's is an IRQ, since Linux paths contain "/".
 void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq);
-// -1 when no row matches; the last matching row wins.
+// The layout that the last name of `upperPath` marks; -1 when it marks none.
+// The last matching row wins ("DORINFO1PCBOARD.SYS" is PCBOARD.SYS).
 int16_t DecideDropType(std::string_view upperPath);
 // The reader of `dropType` over the file's bytes. Empty optional with `error` set
 // when the file ends before the last line (or byte) the layout reads.

@@ -44,7 +44,7 @@ class KitE2E : public ::testing::Test {
 TEST_F(KitE2E, MissingDropFileGivesTheErrorLineOnceAndExitCodeTwo) {
   dir_.WriteConfig("node1.cfg", dir_.PathOf("DOOR.SYS"));
   PtyProcess p(dir_.Quintara("NODE1.CFG"));
-  const std::string line = "ERROR: DOOR.SYS not found or BBS type not recognized.";
+  const std::string line = "ERROR: DOOR.SYS not found.";
   EXPECT_TRUE(p.WaitForOutput(line, 5 * kSecond)) << p.Output();
   EXPECT_EQ(p.WaitExit(5 * kSecond), 2);
   // Standard error is the same terminal here: the line comes once.

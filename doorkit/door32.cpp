@@ -35,6 +35,8 @@ void ReadDoor32Sys(const std::vector<std::string>& l, CallerInfo& c) {
   // The alias is the name the caller is known by on the BBS; packages that have
   // none leave the line empty.
   c.userName = l[6].empty() ? l[5] : l[6];
+  c.realName = l[5];
+  c.alias = l[6];
   c.securityText = l[7];
   c.minutesText = l[8];
   c.graphicsText = GraphicsOfEmulation(DecimalWhole(l[9]));

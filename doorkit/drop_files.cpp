@@ -66,6 +66,9 @@ void ReadDoorSys(const std::vector<std::string>& l, CallerInfo& c) {
   c.portText = l[0].size() >= 4 ? l[0].substr(3, 1) : std::string();
   c.baudText = l[1] + " Baud";
   c.userName = l[9];
+  c.realName = l[9];
+  // The 52-line form's line 36 is the caller's alias; the 20-line form has none.
+  if (l.size() >= 36) c.alias = l[35];
   c.location = l[10];
   c.securityText = l[14];
   c.minutesText = l[18];
@@ -117,10 +120,12 @@ void ReadSfdoors(const std::vector<std::string>& l, CallerInfo& c) {
 
 void ReadChainTxt(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[2];
+  c.realName = l[2];
+  c.alias = l[1];
   c.securityText = l[10];
   c.graphicsText = l[13];
   c.minutesText =
-      SignedNumText(static_cast<int32_t>(WholeNumber(l[15], number_rule::kChainMinutes)));
+      SignedNumText(static_cast<int32_t>(WholeNumber(l[15], number_rule::kSecondsAsMinutes)));
   c.baudText = l[19];
   c.portText = l[20];
 }

@@ -220,6 +220,7 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
     caller.dropType = type;
     caller.dropFilePath = path;
     caller.irqOverride = config.irqOverride;
+    ApplyDropFileOptions(caller, options);
   }
 
   // The drop file is outside text: what it says goes on other callers' screens

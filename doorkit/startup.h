@@ -46,6 +46,11 @@ struct CallerInfo {
   std::string graphicsText;
   std::string minutesText;
   std::string securityText;
+  // Both names, from the layouts that carry both (DOOR.SYS lines 10 and 36,
+  // DOOR32.SYS lines 6 and 7, CHAIN.TXT lines 3 and 2); empty where a layout has
+  // one. `userName` is the layout's own choice until the sysop's option picks.
+  std::string realName;
+  std::string alias;
   // DOOR32.SYS only: comm type (0 local, 1 serial, 2 telnet) and the comm or
   // socket handle the BBS passed; -1 from every other layout.
   int16_t commType = -1;

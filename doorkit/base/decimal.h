@@ -45,9 +45,10 @@ inline constexpr NumberRule kTyped{};
 inline constexpr NumberRule kConfig{NumberForm::kDecimal, -32768, 32767};
 // A number inside a drop file (speed code, comm type and handle, emulation).
 inline constexpr NumberRule kDropFile{NumberForm::kDecimal, -2147483647, 2147483647};
-// CHAIN.TXT's seconds left, as whole minutes.
-inline constexpr NumberRule kChainMinutes{NumberForm::kDecimal, -2147483647, 2147483647, 60,
-                                          Rounding::kTowardZero};
+// Seconds left as whole minutes: CHAIN.TXT's, and any layout's where the sysop
+// says his BBS writes seconds.
+inline constexpr NumberRule kSecondsAsMinutes{NumberForm::kDecimal, -2147483647, 2147483647, 60,
+                                              Rounding::kTowardZero};
 // The kit's port, graphics and minutes texts as InitDoor reads them.
 inline constexpr NumberRule kKitField{NumberForm::kSignedDigits, -2147483647, 2147483647};
 // A win or loss count in Zeldrik's record file.

@@ -16,7 +16,7 @@ constexpr std::nullopt_t kRefused = std::nullopt;
 TEST(NumberRule, EveryReaderOverTheSameTexts) {
   struct Case {
     const char* text;
-    int64_t typed, config, dropFile, chainMinutes, kitField, recordCount;
+    int64_t typed, config, dropFile, secondsAsMinutes, kitField, recordCount;
     std::optional<int64_t> maintLimit;
   };
   const Case cases[] = {
@@ -57,7 +57,7 @@ TEST(NumberRule, EveryReaderOverTheSameTexts) {
     EXPECT_EQ(WholeNumber(c.text, r::kTyped), c.typed);
     EXPECT_EQ(WholeNumber(c.text, r::kConfig), c.config);
     EXPECT_EQ(WholeNumber(c.text, r::kDropFile), c.dropFile);
-    EXPECT_EQ(WholeNumber(c.text, r::kChainMinutes), c.chainMinutes);
+    EXPECT_EQ(WholeNumber(c.text, r::kSecondsAsMinutes), c.secondsAsMinutes);
     EXPECT_EQ(WholeNumber(c.text, r::kKitField), c.kitField);
     EXPECT_EQ(WholeNumber(c.text, r::kRecordCount), c.recordCount);
     EXPECT_EQ(ReadWhole(c.text, r::kMaintLimit), c.maintLimit);

@@ -232,7 +232,11 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
 
   // The F1/F2 traps live in the kit and are armed from InitDoor on.
   int portMode = 0;
-  door.InitDoor(DefaultKitMessages(caller), DefaultKitOptions(), portMode, 2, caller.irqOverride);
+  // The program's own status line from the first paint on: the kit's default
+  // (with a chat key that every program switches off) would flash by first.
+  KitMessages messages = DefaultKitMessages(caller);
+  messages[Msg::kStatusText] = StatusText(program) + Door::MultitaskerName(door.MultitaskerKind());
+  door.InitDoor(messages, DefaultKitOptions(), portMode, 2, caller.irqOverride);
   door.SetOption(Opt::kNoChat, 1);
   door.SetOption(Opt::kStatusColour, 64);
   if (door.MultitaskerKind() == 1) door.ReleaseTimeSlice();

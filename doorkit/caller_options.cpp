@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 
 namespace doorkit {
 
@@ -13,7 +13,6 @@ constexpr std::string_view kCharsetOption = "--charset=";
 constexpr std::string_view kShellOption = "--sysop-shell";
 constexpr std::string_view kNameOption = "--caller-name=";
 constexpr std::string_view kTimeOption = "--time-left=";
-constexpr int kCommSerial = 1, kCommTelnet = 2;
 
 bool IsDoorOption(std::string_view word) {
   DoorOptions scratch;
@@ -209,7 +208,7 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
     return line;
   }
   if (caller.dropType != kDoor32Type) return line;
-  if (caller.commType == kCommTelnet) {
+  if (caller.commType == CommType::kTelnet) {
     // A socket is the caller's raw telnet connection; anything else (-1, or 0 for
     // the pty on standard input) means the BBS put him on standard input/output.
     if (IsOpenSocket(caller.commHandle)) {
@@ -218,7 +217,7 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
     } else {
       line.kind = CallerLine::Kind::kStdio;
     }
-  } else if (caller.commType == kCommSerial) {
+  } else if (caller.commType == CommType::kSerial) {
     const char* device = getenv("QUINTARA_COM1");
     // Standard input/output are never taken for a serial line of their own: the
     // sysop's console is painted there.

@@ -7,7 +7,7 @@
 
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/base/command_line.h"
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
 
@@ -15,6 +15,9 @@ namespace doorkit {
 // environment gives the same choices to BBS packages that cannot add arguments:
 // QUINTARA_CALLER=stdio, QUINTARA_CHARSET=utf8|cp437|auto, QUINTARA_SYSOP_SHELL=1,
 // QUINTARA_CALLER_NAME=real|alias, QUINTARA_TIME_LEFT=seconds|minutes.
+// The two door programs, which share the start-up and its options.
+enum class Program { kQuintara, kPcquin };
+
 enum class CallerName { kReal, kAlias };
 
 struct DoorOptions {

@@ -8,7 +8,7 @@
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/outside_text.h"
 #include "doorkit/caller_options.h"
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "doorkit/caller_options.h"
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
-#include "doorkit/door32.h"
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
+#include "doorkit/dropfiles/door32.h"
 
 namespace doorkit {
 

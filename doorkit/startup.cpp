@@ -55,7 +55,9 @@ std::string ConfigPath(const std::string& name, const std::string& programDir) {
 // standard error has the paths.
 [[noreturn]] void StartupFailure(Door& door, const std::string& line,
                                  const std::string& forSysop = {}) {
-  door.ShowStartupError(line, forSysop.empty() ? line : forSysop);
+  // Names from the configuration file may hold any byte: none of them may
+  // clear or recolour the caller's screen or the sysop's terminal.
+  door.ShowStartupError(CleanText(line), CleanText(forSysop.empty() ? line : forSysop));
   throw DoorExit{kExitStartupError};
 }
 

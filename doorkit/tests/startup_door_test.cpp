@@ -169,7 +169,8 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
       " is not a drop-file name the door knows (BBS type not recognized): DOOR32.SYS, "
       "DOOR.SYS, DORINFO*.DEF, INFO.BBS, CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT, PCBOARD.SYS "
       "or DOBBS.BAT.";
-  WriteConfig("gone.cfg", dir_ + "gone/users.dat");  // an unknown name is said so, file or not
+  WriteConfig("gone.cfg", dir_ + "gone/users.dat");
+  WriteConfig("junk.cfg", dir_ + "do\x1b[2Jor.sys");  // an unknown name is said so, file or not
   Write("one.cfg", "1\r\n");
   Write("eleven.cfg", "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n5\r\n14\r\n");
   Write("words.cfg",
@@ -182,6 +183,7 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
       {"missing.cfg", "ERROR: door.sys not found.", "ERROR: " + dir_ + "door.sys not found."},
       {"unknown.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "users.dat" + unknown},
       {"gone.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "gone/users.dat" + unknown},
+      {"junk.cfg", "ERROR: do [2Jor.sys" + unknown, "ERROR: " + dir_ + "do [2Jor.sys" + unknown},
       // Every line the door reads must be there, and the settings must be numbers.
       {"one.cfg", "ERROR: one.cfg: line 2 (drop file's path, empty for local mode) is missing.",
        "ERROR: " + dir_ + "one.cfg: line 2 (drop file's path, empty for local mode) is missing."},

@@ -23,6 +23,16 @@ std::string Fixture(const std::string& name) {
 constexpr char kWwivDoor32[] =
     "0\r\n0\r\n38400\r\nWWIV\r\n1\r\nTricia McMillan\r\nTrillian\r\n50\r\n15180\r\n1\r\n1\r\n";
 
+// WWIV's PCBOARD.SYS: 15180 seconds in the minutes field at offset 109.
+std::string WwivPcboard() {
+  std::string block(127, ' ');
+  block.replace(84, 9, "TRILLIAN ");
+  block[109] = static_cast<char>(15180 & 0xFF);
+  block[110] = static_cast<char>(15180 >> 8);
+  block[125] = '1';
+  return block;
+}
+
 TEST(DropFileOptions, NameAndTimeLeftAsTheSysopChose) {
   struct Case {
     const char* file;
@@ -45,12 +55,17 @@ TEST(DropFileOptions, NameAndTimeLeftAsTheSysopChose) {
       {"wwiv", kDoor32Type, "", "Trillian", "15180"},
       {"wwiv", kDoor32Type, "--caller-name=real --time-left=seconds", "Tricia McMillan", "253"},
       {"wwiv", kDoor32Type, "--time-left=seconds --time-left=minutes", "Trillian", "15180"},
+      {"pcboard", 7, "", "TRILLIAN", "15180"},
+      {"pcboard", 7, "--time-left=seconds --caller-name=real", "TRILLIAN", "253"},
       // Layouts with one name only keep it.
       {"dorinfo1.def", 1, "--caller-name=alias --time-left=seconds", nullptr, "1"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.file) + " " + k.options);
-    const std::string bytes = std::string(k.file) == "wwiv" ? kWwivDoor32 : Fixture(k.file);
+    const std::string file = k.file;
+    const std::string bytes = file == "wwiv"      ? kWwivDoor32
+                              : file == "pcboard" ? WwivPcboard()
+                                                  : Fixture(file);
     std::string error;
     std::optional<CallerInfo> read = ReadDropFile(k.type, bytes, &error);
     ASSERT_TRUE(read) << error;

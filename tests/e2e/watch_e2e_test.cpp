@@ -3,7 +3,9 @@
 // caller's, and the sysop keys pressed at the watcher act on the call.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include "game/board.h"
 #include "game/game_record.h"
 #include "game/who.h"
+#include "doorkit/platform/watch_socket.h"
+#include "doorkit/platform/watch_wire.h"
 #include "tests/e2e/pty_support.h"
 
 namespace {
@@ -195,6 +199,59 @@ TEST_F(WatchE2e, ChatTimeKeysAndHangUpFromTheWatcherActOnTheCall) {
   const game::WhoRecord r = game::DecodeWho(record);
   EXPECT_EQ(r.name, game::kWhoLeft);
   EXPECT_FALSE(dir_.Exists("1watch.sock"));
+}
+
+// The list names the nodes whose door answers; a door killed outright leaves its
+// socket behind, which the list passes over and the node's next door replaces.
+TEST_F(WatchE2e, TheListShowsLiveNodesAndAKilledDoorsSocketIsReplaced) {
+  {
+    auto caller = Caller();
+    ASSERT_TRUE(dir_.Exists("1watch.sock"));
+    kill(caller->Pid(), SIGKILL);
+    caller->WaitExit(kScreenWait);
+  }
+  ASSERT_TRUE(dir_.Exists("1watch.sock"));
+  {
+    auto list = Watcher("--watch");
+    EXPECT_TRUE(list->WaitForOutput("No node has a caller in the door now.", kScreenWait))
+        << list->Output();
+    EXPECT_EQ(list->WaitExit(kScreenWait), 0);
+  }
+  auto caller = Caller();
+  caller->Write(" ");
+  ASSERT_TRUE(AtMenu(*caller));
+  auto list = Watcher("--watch");
+  ASSERT_TRUE(list->WaitForOutput("Watch which node", kScreenWait)) << list->Output();
+  const std::string listing = list->Output();
+  EXPECT_NE(listing.find("1     Ann Smith             Main Menu"), std::string::npos) << listing;
+  list->Write("1\r");
+  EXPECT_TRUE(Follows(*caller, *list)) << "watching the chosen node";
+  list->Write("\x1b");
+  EXPECT_TRUE(list->WaitForOutput("Stopped watching node 1.", kScreenWait));
+}
+
+// A watcher that connects and then reads nothing: the caller is served as ever.
+TEST_F(WatchE2e, AWatcherThatStopsReadingNeverHoldsTheCaller) {
+  auto caller = Caller();
+  doorkit::watch::SocketPlace place(dir_.Path(), doorkit::watch::SocketName("1"));
+  const int stalled = place.Connect();
+  ASSERT_GE(stalled, 0);
+  const std::string hello = doorkit::watch::EncodeFrame(doorkit::watch::FrameType::kHello,
+                                                        doorkit::watch::EncodeHello());
+  ASSERT_EQ(send(stalled, hello.data(), hello.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(hello.size()));
+  caller->Write(" ");
+  ASSERT_TRUE(AtMenu(*caller));
+  // Screen after screen, far more than a socket's buffer holds.
+  WriteGame();
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    caller->Write("t1\r");
+    ASSERT_TRUE(caller->WaitForText("Last Move: NONE", kScreenWait)) << caller->ScreenText();
+    caller->Write("q");
+    ASSERT_TRUE(AtMenu(*caller)) << caller->ScreenText();
+  }
+  close(stalled);
 }
 
 }  // namespace

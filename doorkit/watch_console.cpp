@@ -72,9 +72,11 @@ class WatchedConsole final : public LocalConsole {
 
   void Paint(const CellBuffer& screen) override {
     inner_->Paint(screen);
+    const bool same = haveView_ && view_.cells == screen.cells &&
+                      view_.cursorRow == screen.cursorRow && view_.cursorCol == screen.cursorCol;
     view_ = screen;
     haveView_ = true;
-    if (watchers_.empty()) return;
+    if (watchers_.empty() || same) return;
     target_ = ScreenOf(view_);
     targetValid_ = true;
     for (Watcher& w : watchers_) {
@@ -143,21 +145,24 @@ class WatchedConsole final : public LocalConsole {
 
   void Serve() {
     WatchInner();
-    epoll_event events[16];
+    epoll_event events[kMostWatchers + 2];
     // Only asks what is ready; every descriptor is non-blocking besides.
-    const int n = epoll_wait(epollFd_, events, 16, 0);
-    bool accept = false;
+    const int n = epoll_wait(epollFd_, events, kMostWatchers + 2, 0);
     for (int i = 0; i < n; ++i) {
-      if (events[i].data.fd == listenFd_) accept = true;
+      const int fd = events[i].data.fd;
+      if (fd == listenFd_) {
+        Accept();
+        continue;
+      }
+      for (Watcher& w : watchers_) {
+        if (w.fd != fd || w.gone) continue;
+        if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) Read(w);
+        Flush(w);
+        // Taking output again after screens were left out: the screen of the moment.
+        if (w.behind && w.Pending() <= kWatcherBufferBytes / 2 && haveView_) Update(w);
+      }
     }
-    if (accept) Accept();
-    for (Watcher& w : watchers_) {
-      if (w.gone) continue;
-      Read(w);
-      Flush(w);
-      if (w.behind && w.Pending() == 0 && haveView_) Update(w);
-    }
-    Reap();
+    if (n > 0) Reap();
   }
 
   void Accept() {
@@ -177,6 +182,8 @@ class WatchedConsole final : public LocalConsole {
       }
       Watch(fd, EPOLLIN);
       watchers_.push_back(std::move(w));
+      // Its hello is most often there already.
+      Read(watchers_.back());
       Flush(watchers_.back());
     }
   }

@@ -3,6 +3,7 @@
 #include "doorkit/watch_console.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -256,10 +257,17 @@ TEST_F(WatchConsoleTest, AProcessOfAnotherUserIsRefused) {
   }
   close(report[1]);
   int status = 0;
-  for (int i = 0; i < 2000 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+  pid_t ended = 0;
+  for (int i = 0; i < 5000 && ended == 0; ++i) {
     Serve();
     usleep(1000);
+    ended = waitpid(child, &status, WNOHANG);
   }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_EQ(ended, child) << "the refused watcher was never let go";
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   watch::FrameReader in;

@@ -167,7 +167,7 @@ TEST_F(WatchConsoleTest, AStalledWatcherNeitherStallsTheDoorNorLagsBehindForGood
   auto stalled = Connect();
   auto reading = Connect();
   Serve();
-  constexpr int kScreens = 3000;
+  constexpr int kScreens = 1000;
   CellBuffer view;
   size_t offered = 0;
   for (int i = 0; i < kScreens; ++i) {
@@ -178,9 +178,15 @@ TEST_F(WatchConsoleTest, AStalledWatcherNeitherStallsTheDoorNorLagsBehindForGood
     ASSERT_TRUE(reading->ReadNow());
   }
   EXPECT_EQ(Differs(*reading, view), "");
-  // Far less than everything waited for the stalled watcher.
+  // What waited for the stalled watcher is its buffer and the sockets', not every
+  // screen since it stopped.
+  int socketBuffer = 0;
+  socklen_t length = sizeof socketBuffer;
+  ASSERT_EQ(getsockopt(stalled->fd, SOL_SOCKET, SO_SNDBUF, &socketBuffer, &length), 0);
   ASSERT_TRUE(stalled->ReadNow());
-  EXPECT_LT(stalled->bytesRead, offered / 4);
+  const size_t bound = kWatcherBufferBytes + 2 * static_cast<size_t>(socketBuffer) + 8192;
+  EXPECT_LT(stalled->bytesRead, bound);
+  EXPECT_GT(offered, 2 * bound);
   for (int turn = 0; turn < 50 && !Differs(*stalled, view).empty(); ++turn) {
     Serve();
     ASSERT_TRUE(stalled->ReadNow());

@@ -29,8 +29,8 @@ struct ScreenDoor {
 // The screen a terminal shows after `bytes`, starting from a blank one.
 doorkit::LocalScreen Render(const std::string& bytes);
 
-// Compares `actual` with screens/tests/golden/<name>; QUINTARA_UPDATE_GOLDEN=1
-// writes it instead.
-void ExpectGolden(const std::string& name, const std::string& actual);
+// Compares a LocalScreen::Dump with screens/tests/golden/<name>, whose character
+// rows are stored as UTF-8; QUINTARA_UPDATE_GOLDEN=1 writes it instead.
+void ExpectGolden(const std::string& name, const std::string& dump);
 
 }  // namespace screens::testing

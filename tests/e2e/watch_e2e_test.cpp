@@ -112,6 +112,7 @@ class WatchE2e : public ::testing::Test {
 TEST_F(WatchE2e, TheWatcherShowsTheCallersScreenAtEveryStep) {
   WriteGame();
   if (!dir_.Exists("pcquin")) GTEST_SKIP() << "pcquin is not built";
+  dir_.Write("zeldrik.ans", "\x1b[2JZELDRIK'S RECORD\r\n");
   auto caller = Caller();
   auto watcher = Watcher();
   // Joining mid-call: the whole current screen first.
@@ -144,9 +145,17 @@ TEST_F(WatchE2e, TheWatcherShowsTheCallersScreenAtEveryStep) {
   caller->Pump(Millis(500));
   EXPECT_TRUE(Follows(*caller, *watcher)) << "PCQUIN's greeting";
   caller->Write("y");
-  ASSERT_TRUE(caller->WaitForText("Last Move:", kScreenWait)) << caller->ScreenText();
+  // The greeting's screen is gone once the board's prompt is there.
+  ASSERT_TRUE(caller->WaitForText("Your Command >", kScreenWait)) << caller->ScreenText();
+  caller->Pump(Millis(300));
   caller->Pump(Millis(500));
   EXPECT_TRUE(Follows(*caller, *watcher)) << "PCQUIN's board";
+  // And back to QUINTARA's menu, still watched.
+  caller->Write("q");
+  ASSERT_TRUE(caller->WaitForText("ZELDRIK'S RECORD", kScreenWait)) << caller->ScreenText();
+  caller->Write("\r");
+  ASSERT_TRUE(AtMenu(*caller)) << caller->ScreenText();
+  EXPECT_TRUE(Follows(*caller, *watcher)) << "QUINTARA's menu again";
 
   watcher->Write("q");
   EXPECT_TRUE(watcher->WaitForOutput("Stopped watching node 1.", kScreenWait));

@@ -60,12 +60,12 @@ SocketPlace::~SocketPlace() {
   if (dirFd_ >= 0) close(dirFd_);
 }
 
-bool SocketPlace::Address(sockaddr_un& addr, socklen_t& length) const {
+bool SocketPlace::Address(const std::string& name, sockaddr_un& addr, socklen_t& length) const {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  std::string path = dir_ + name_;
+  std::string path = dir_ + name;
   if (path.size() >= sizeof addr.sun_path) {
-    path = "/proc/self/fd/" + std::to_string(dirFd_) + "/" + name_;
+    path = "/proc/self/fd/" + std::to_string(dirFd_) + "/" + name;
   }
   if (path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.data(), path.size());
@@ -76,7 +76,7 @@ bool SocketPlace::Address(sockaddr_un& addr, socklen_t& length) const {
 int SocketPlace::Connect() const {
   sockaddr_un addr{};
   socklen_t length = 0;
-  if (dirFd_ < 0 || !Address(addr, length)) {
+  if (dirFd_ < 0 || !Address(name_, addr, length)) {
     errno = ENAMETOOLONG;
     return -1;
   }
@@ -98,58 +98,54 @@ bool SocketPlace::Present() const {
 }
 
 int SocketPlace::Listen(std::string* error) {
-  sockaddr_un addr{};
-  socklen_t length = 0;
-  if (dirFd_ < 0) {
-    if (error) *error = dir_ + ": " + std::strerror(errno);
+  auto fail = [&](const std::string& why) {
+    if (error) *error = name_ + ": " + why;
     return -1;
-  }
-  if (!Address(addr, length)) {
-    if (error) *error = name_ + ": name too long";
-    return -1;
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) break;
-    // Nobody but the door's user may even open it; the peer check comes on top.
-    const mode_t old = umask(0177);
-    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), length);
-    const int bindErrno = errno;
-    umask(old);
-    if (bound == 0 && listen(fd, 8) == 0) {
-      struct stat st {};
-      if (fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        madeDev_ = st.st_dev;
-        madeIno_ = st.st_ino;
-        made_ = true;
-      }
-      return fd;
-    }
-    close(fd);
-    if (bound == 0 || bindErrno != EADDRINUSE || attempt > 0) {
-      if (error) *error = name_ + ": " + std::strerror(bound == 0 ? errno : bindErrno);
-      return -1;
-    }
+  };
+  if (dirFd_ < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     // Something is there already: a dead door's socket refuses connections and
-    // goes; a live door's (the same node twice) or another kind of file stays.
-    if (!Present()) {
-      if (error) *error = name_ + ": exists and is not a socket";
-      return -1;
-    }
+    // is replaced; a live door's (the same node twice) or another kind of file stays.
+    if (!S_ISSOCK(st.st_mode)) return fail("exists and is not a socket");
     const int probe = Connect();
     if (probe >= 0) {
       close(probe);
-      if (error) *error = name_ + ": another door of this node is watched there";
-      return -1;
+      return fail("another door of this node is watched there");
     }
-    if (errno != ECONNREFUSED) {
-      if (error) *error = name_ + ": " + std::strerror(errno);
-      return -1;
-    }
-    unlinkat(dirFd_, name_.c_str(), 0);
+    if (errno != ECONNREFUSED) return fail(std::strerror(errno));
   }
-  if (error) *error = name_ + ": " + std::strerror(errno);
-  return -1;
+  // Made under a name of its own and renamed into place, so that the node's
+  // name never points at nothing while a door takes it over from the last one
+  // (a watcher would take that for the end of the call).
+  const std::string fresh = name_ + "." + std::to_string(getpid());
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  if (!Address(fresh, addr, length)) return fail("name too long");
+  unlinkat(dirFd_, fresh.c_str(), 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(std::strerror(errno));
+  // Nobody but the door's user may even open it; the peer check comes on top.
+  const mode_t old = umask(0177);
+  const int bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), length);
+  const int bindErrno = errno;
+  umask(old);
+  if (bound != 0) {
+    close(fd);
+    return fail(std::strerror(bindErrno));
+  }
+  if (listen(fd, 8) != 0 || renameat(dirFd_, fresh.c_str(), dirFd_, name_.c_str()) != 0) {
+    const int e = errno;
+    unlinkat(dirFd_, fresh.c_str(), 0);
+    close(fd);
+    return fail(std::strerror(e));
+  }
+  if (fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    madeDev_ = st.st_dev;
+    madeIno_ = st.st_ino;
+    made_ = true;
+  }
+  return fd;
 }
 
 void SocketPlace::RemoveOwn() {

@@ -48,7 +48,7 @@ class SocketPlace {
   void RemoveOwn();
 
  private:
-  bool Address(sockaddr_un& addr, socklen_t& length) const;
+  bool Address(const std::string& name, sockaddr_un& addr, socklen_t& length) const;
   std::string dir_;
   std::string name_;
   int dirFd_ = -1;

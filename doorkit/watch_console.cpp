@@ -23,6 +23,8 @@ namespace {
 
 using watch::FrameType;
 
+constexpr uint8_t kEscKey = 27;
+
 // A whole sysop view as the watcher's interpreter would hold it.
 LocalScreen ScreenOf(const CellBuffer& view) {
   LocalScreen screen(kScreenRowsMax);
@@ -319,6 +321,8 @@ class WatchedConsole final : public LocalConsole {
   }
 
   void Reap() {
+    bool watched = false;  // by a welcomed watcher, before the gone ones go
+    for (const Watcher& w : watchers_) watched = watched || w.welcomed;
     for (auto it = watchers_.begin(); it != watchers_.end();) {
       if (it->gone) {
         epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->fd, nullptr);
@@ -329,6 +333,15 @@ class WatchedConsole final : public LocalConsole {
       }
     }
     targetValid_ = targetValid_ && !watchers_.empty();
+    // A chat whose sysop is no longer there would hold the caller for ever: it
+    // ends as if he had pressed ESC.
+    if (chat_ && watched && WelcomedWatchers() == 0) keys_.push_back(LocalKey{kEscKey, 0, false});
+  }
+
+  int WelcomedWatchers() const {
+    int n = 0;
+    for (const Watcher& w : watchers_) n += w.welcomed ? 1 : 0;
+    return n;
   }
 
   std::unique_ptr<LocalConsole> inner_;

@@ -222,6 +222,15 @@ TEST_F(WatchConsoleTest, OnlySysopKeysActOutsideAChatAndEveryKeyInOne) {
     if (std::optional<LocalKey> k = Serve()) got.push_back(*k);
   }
   EXPECT_EQ(got, (std::vector<LocalKey>{{'x', 0, false}, {27, 0, false}}));
+
+  // The chatting sysop's watcher goes away: the chat ends as on his ESC, or the
+  // caller would be held in it.
+  w.reset();
+  got.clear();
+  for (int i = 0; i < 20; ++i) {
+    if (std::optional<LocalKey> k = Serve()) got.push_back(*k);
+  }
+  EXPECT_EQ(got, (std::vector<LocalKey>{{27, 0, false}}));
 }
 
 TEST_F(WatchConsoleTest, AWatcherOfAnotherVersionIsRefusedByName) {

@@ -31,6 +31,12 @@ constexpr int kWelcomeMillis = 3000;
 constexpr int kReconnectMillis = 15000;
 constexpr int kReconnectStepMillis = 100;
 constexpr uint8_t kEscKey = 27;
+constexpr uint8_t kCtrlC = 3;
+
+// Esc, Q or ^C: the sysop stops watching.
+bool LeaveKey(const LocalKey& key) {
+  return !key.alt && (key.ch == kEscKey || key.ch == 'q' || key.ch == 'Q' || key.ch == kCtrlC);
+}
 
 bool SendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -174,9 +180,7 @@ WatchEnd Watch(const watch::SocketPlace& place, std::unique_ptr<Connection> c,
 
     while (std::optional<LocalKey> key = console.PollKey()) {
       const bool plain = !key->alt && key->ch != 0;
-      if (!chat && plain && (key->ch == kEscKey || key->ch == 'q' || key->ch == 'Q')) {
-        return WatchEnd::kLeft;
-      }
+      if (!chat && LeaveKey(*key)) return WatchEnd::kLeft;
       // Outside a chat only the sysop keys go to the call.
       if (!chat && plain) continue;
       SendAll(c->fd, watch::EncodeFrame(FrameType::kKey, watch::EncodeKey(*key)));
@@ -206,7 +210,7 @@ WatchEnd Watch(const watch::SocketPlace& place, std::unique_ptr<Connection> c,
       pollfd key{console.WaitFd(), POLLIN, 0};
       poll(&key, console.WaitFd() >= 0 ? 1 : 0, kReconnectStepMillis);
       while (std::optional<LocalKey> k = console.PollKey()) {
-        if (!k->alt && (k->ch == kEscKey || k->ch == 'q' || k->ch == 'Q')) return WatchEnd::kLeft;
+        if (LeaveKey(*k)) return WatchEnd::kLeft;
       }
     }
     // The new door sends its whole screen, drawn from blank.

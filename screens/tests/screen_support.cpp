@@ -19,6 +19,13 @@ void ReplyPort::Send(std::string_view bytes) {
     Type(reply);
     trigger.clear();
   }
+  if (seen > output.size()) seen = 0;  // taken meanwhile
+  for (const auto& [text, key] : replies) {
+    if (!text.empty() && output.find(text, seen) != std::string::npos) {
+      Type(key);
+      seen = output.size();
+    }
+  }
 }
 
 ScreenDoor::ScreenDoor() {

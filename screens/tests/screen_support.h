@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "doorkit/door.h"
 #include "doorkit/terminal/local_screen.h"
@@ -15,6 +17,9 @@ namespace screens::testing {
 struct ReplyPort : doorkit::testing::FakePort {
   void Send(std::string_view bytes) override;
   std::string trigger, reply;
+  // A key for each text, every time one is sent after the last answer.
+  std::vector<std::pair<std::string, std::string>> replies;
+  size_t seen = 0;
 };
 
 struct ScreenDoor {

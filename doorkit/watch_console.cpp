@@ -24,6 +24,7 @@ namespace {
 using watch::FrameType;
 
 constexpr uint8_t kEscKey = 27;
+constexpr size_t kMostKeysWaiting = 256;
 
 // A whole sysop view as the watcher's interpreter would hold it.
 LocalScreen ScreenOf(const CellBuffer& view) {
@@ -249,6 +250,9 @@ class WatchedConsole final : public LocalConsole {
   // Outside a chat only the sysop keys act; in one every key is the sysop's text.
   // The shell key never comes from a watcher: the shell would run on the line.
   void TakeKey(LocalKey key) {
+    // Keys beyond what a sysop types between two turns of the door are a runaway
+    // watcher's, and dropped.
+    if (keys_.size() >= kMostKeysWaiting) return;
     if (key.alt) {
       if (key.scan != kScanAltJ && key.scan != kScanSysopChat) keys_.push_back(key);
       return;

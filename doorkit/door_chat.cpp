@@ -34,6 +34,14 @@ void Door::SysopChat() {
   }
   s.chatWanted = false;
   s.inChat = true;
+  // The chat reads the keyboard itself, also when it began inside a turn of a
+  // wait that has just asked it.
+  struct Asking {
+    bool& quiet;
+    bool was;
+    ~Asking() { quiet = was; }
+  } asking{s.consoleJustPolled, s.consoleJustPolled};
+  s.consoleJustPolled = false;
   const LocalScreen before = s.screen;
   const uint8_t attr = s.screen.Attr();
   if (s.console) s.console->ChatModeChanged(true);

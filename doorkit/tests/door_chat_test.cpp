@@ -61,6 +61,45 @@ TEST_P(DoorChatCodes, BothSidesTypeAndTheScreenComesBackAfterEsc) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAnsiAvatar, DoorChatCodes, ::testing::Values(0, 1, 2));
 
+// A chat in the middle of a line the caller types: afterwards his prompt and what
+// he typed are back, and the line goes on.
+TEST_F(DoorChatTest, AChatDuringALineLeavesTheLineAsItWas) {
+  Start();
+  int waits = 0;
+  std::string atChat;
+  clock.onWait = [&] {
+    switch (++waits) {
+      case 1:
+        world.port->Type("ab");
+        break;
+      case 2:
+        atChat = door.Screen().Dump(1, 2);
+        world.console->PressAlt(kScanSysopChat);
+        break;
+      case 3:
+        world.console->PressChar('H');
+        break;
+      case 4:
+        world.console->PressChar(27);
+        break;
+      case 5:
+        world.port->Type("c\r");
+        break;
+      default:
+        break;
+    }
+  };
+  std::string result;
+  door.InputLine("Name: ", result, Colour::kYellow, Colour::kBlue, 10);
+  clock.onWait = nullptr;
+  EXPECT_EQ(result, "abc");
+  EXPECT_GE(waits, 5);
+  EXPECT_NE(Sent().find("Sysop Chat Mode Ended."), std::string::npos);
+  EXPECT_NE(door.Screen().RowText(1).find("Name: abc"), std::string::npos)
+      << door.Screen().Dump(1, 3) << "\nat the chat:\n"
+      << atChat;
+}
+
 // F10 at the local keyboard stays the program's key, as it always was.
 TEST_F(DoorChatTest, TheLocalF10IsNoChat) {
   Start();

@@ -245,8 +245,8 @@ TEST_F(WatchE2e, AWatcherThatStopsReadingNeverHoldsTheCaller) {
   doorkit::watch::SocketPlace place(dir_.Path(), doorkit::watch::SocketName("1"));
   const int stalled = place.Connect();
   ASSERT_GE(stalled, 0);
-  const std::string hello = doorkit::watch::EncodeFrame(doorkit::watch::FrameType::kHello,
-                                                        doorkit::watch::EncodeHello());
+  const std::string hello =
+      doorkit::watch::EncodeFrame(doorkit::watch::FrameType::kHello, doorkit::watch::EncodeHello());
   ASSERT_EQ(send(stalled, hello.data(), hello.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(hello.size()));
   caller->Write(" ");
@@ -261,6 +261,39 @@ TEST_F(WatchE2e, AWatcherThatStopsReadingNeverHoldsTheCaller) {
     ASSERT_TRUE(AtMenu(*caller)) << caller->ScreenText();
   }
   close(stalled);
+}
+
+// Another user cannot watch: the socket's mode keeps him out, and where a sysop
+// opened it up, the door refuses him by his credentials.
+TEST_F(WatchE2e, AnotherUsersWatcherIsRefused) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run a watcher as nobody";
+  }
+  auto caller = Caller();
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    mode_t socketMode;
+    const char* told;
+  } cases[] = {
+      {"the socket as the door made it", 0600, "permission denied"},
+      {"a socket anybody may open", 0666, "Only the door's own user or root may watch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(chmod(dir_.PathOf("1watch.sock").c_str(), c.socketMode), 0);
+    e2e::SpawnOptions o;
+    o.program = "/usr/bin/setpriv";
+    o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", dir_.PathOf("quintara"),
+              "--watch=1"};
+    o.workDir = "/";
+    e2e::PtyProcess nobody(o);
+    EXPECT_TRUE(nobody.WaitForOutput(c.told, kScreenWait)) << nobody.Output();
+    EXPECT_EQ(nobody.WaitExit(kScreenWait), 1);
+  }
+  // The caller noticed nothing.
+  caller->Write(" ");
+  EXPECT_TRUE(AtMenu(*caller)) << caller->ScreenText();
 }
 
 }  // namespace

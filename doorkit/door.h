@@ -166,6 +166,8 @@ class Door {
   // offered on the node's watch socket as well as on the local console. Empty
   // when they are, else why not.
   std::string OfferWatching(const WatchOffer& offer);
+  // Before the other program is started in this one's place: watchers wait for it.
+  void AnnounceHandOver();
 
   // --- output ----------------------------------------------------------------
   void PrintText(std::string_view text);

@@ -24,6 +24,11 @@ std::string Door::OfferWatching(const WatchOffer& offer) {
   return error;
 }
 
+void Door::AnnounceHandOver() {
+  State& s = *s_;
+  if (s.console) s.console->HandingOver();
+}
+
 void Door::SysopChat() {
   State& s = *s_;
   if (s.inChat || s.ending || s.inShell) return;

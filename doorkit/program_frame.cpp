@@ -68,6 +68,7 @@ ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::st
     for (char** a = argv + 1; *a != nullptr; ++a) args.push_back(*a);
   }
   args.push_back(nullptr);
+  door.AnnounceHandOver();
   door.PrepareForExec();
   execv(program.c_str(), args.data());
   door.ResumeAfterFailedExec();

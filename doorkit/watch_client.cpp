@@ -30,6 +30,9 @@ constexpr int kWelcomeMillis = 3000;
 // back) its successor makes the socket again; this long is waited for it.
 constexpr int kReconnectMillis = 15000;
 constexpr int kReconnectStepMillis = 100;
+// Without that word from the door (a watcher that was behind may have missed it)
+// a socket that keeps refusing is a door killed outright.
+constexpr int kUnannouncedMillis = 2000;
 constexpr uint8_t kEscKey = 27;
 constexpr uint8_t kCtrlC = 3;
 
@@ -146,6 +149,7 @@ WatchEnd Watch(const watch::SocketPlace& place, std::unique_ptr<Connection> c,
                LocalConsole& console) {
   LocalScreen screen(kScreenRowsMax);
   bool chat = false;
+  bool handOver = false;  // the door said the other program takes the node over
   for (;;) {
     // What came in is drawn before the next wait.
     bool changed = false;
@@ -167,6 +171,9 @@ WatchEnd Watch(const watch::SocketPlace& place, std::unique_ptr<Connection> c,
             screen.SetCursor(cells->cursorRow, cells->cursorCol);
             changed = true;
           }
+          break;
+        case FrameType::kHandOver:
+          handOver = true;
           break;
         case FrameType::kChat:
           chat = !f->payload.empty() && f->payload[0] != 0;
@@ -198,10 +205,12 @@ WatchEnd Watch(const watch::SocketPlace& place, std::unique_ptr<Connection> c,
       continue;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // The door closed: the end of the call (its socket is gone), or the other
-    // door program taking the node over, whose socket is waited for.
+    // The door closed: the other door program taking the node over, whose
+    // socket is waited for, or the end of the call (a door killed outright
+    // leaves its socket, which then refuses).
     c.reset();
-    const auto end = SteadyClock::now() + std::chrono::milliseconds(kReconnectMillis);
+    const auto end = SteadyClock::now() +
+                     std::chrono::milliseconds(handOver ? kReconnectMillis : kUnannouncedMillis);
     while (!c) {
       if (!place.Present() || SteadyClock::now() >= end) return WatchEnd::kCallEnded;
       std::string error;
@@ -216,6 +225,7 @@ WatchEnd Watch(const watch::SocketPlace& place, std::unique_ptr<Connection> c,
     // The new door sends its whole screen, drawn from blank.
     screen = LocalScreen(kScreenRowsMax);
     chat = false;
+    handOver = false;
   }
 }
 

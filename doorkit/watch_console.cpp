@@ -103,6 +103,15 @@ class WatchedConsole final : public LocalConsole {
   void Resume() override { inner_->Resume(); }
   bool Headless() const override { return inner_->Headless(); }
 
+  void HandingOver() override {
+    for (Watcher& w : watchers_) {
+      if (!w.welcomed) continue;
+      Queue(w, FrameType::kHandOver, "");
+      Flush(w);
+    }
+    Reap();
+  }
+
   void ChatModeChanged(bool on) override {
     inner_->ChatModeChanged(on);
     chat_ = on;

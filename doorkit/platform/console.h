@@ -49,6 +49,8 @@ class LocalConsole {
   // The kit tells the console when a sysop chat begins and ends (a watcher's
   // keys then reach the chat).
   virtual void ChatModeChanged(bool /*on*/) {}
+  // The other door program is about to take the call over in this process.
+  virtual void HandingOver() {}
 };
 
 // TerminalConsole when standard input and output are a terminal and the caller

@@ -23,13 +23,14 @@ inline constexpr uint32_t kMaxPayload = 1 << 20;
 inline constexpr size_t kHeaderBytes = 5;
 
 enum class FrameType : uint8_t {
-  kHello = 1,    // watcher -> door: magic, version
-  kWelcome = 2,  // door -> watcher: version, node, caller, program, call start
-  kRefuse = 3,   // door -> watcher: the reason, then the door closes
-  kScreen = 4,   // door -> watcher: codes for the watcher's local-screen interpreter
-  kCells = 5,    // door -> watcher: the whole sysop view, cell by cell
-  kKey = 6,      // watcher -> door: one key of the sysop's keyboard
-  kChat = 7,     // door -> watcher: sysop chat began (1) or ended (0)
+  kHello = 1,     // watcher -> door: magic, version
+  kWelcome = 2,   // door -> watcher: version, node, caller, program, call start
+  kRefuse = 3,    // door -> watcher: the reason, then the door closes
+  kScreen = 4,    // door -> watcher: codes for the watcher's local-screen interpreter
+  kCells = 5,     // door -> watcher: the whole sysop view, cell by cell
+  kKey = 6,       // watcher -> door: one key of the sysop's keyboard
+  kChat = 7,      // door -> watcher: sysop chat began (1) or ended (0)
+  kHandOver = 8,  // door -> watcher: the other door program takes the node over
 };
 
 struct Frame {

@@ -216,8 +216,12 @@ TEST_F(WatchE2e, TheListShowsLiveNodesAndAKilledDoorsSocketIsReplaced) {
   {
     auto caller = Caller();
     ASSERT_TRUE(dir_.Exists("1watch.sock"));
+    auto watcher = Watcher();
+    EXPECT_TRUE(Follows(*caller, *watcher));
     kill(caller->Pid(), SIGKILL);
     caller->WaitExit(kScreenWait);
+    // Told at once, not after the wait for a program taking the node over.
+    EXPECT_TRUE(watcher->WaitForOutput("The call on node 1 has ended.", Millis(5000)));
   }
   ASSERT_TRUE(dir_.Exists("1watch.sock"));
   {

@@ -172,7 +172,9 @@ TEST_F(ScreensE2e, InstructionsPagesLookTheSameOnAnXtermLikeTerminal) {
       }
     }
     // The first page starts right at the top, under the pager's header.
-    if (pages == 0) EXPECT_EQ(p.RowText(1).substr(0, 16), "Press P to Pause");
+    if (pages == 0) {
+      EXPECT_EQ(p.RowText(1).substr(0, 16), "Press P to Pause");
+    }
     if (!more) break;
     ++pages;
     from = p.Output().size();
@@ -207,7 +209,9 @@ TEST_F(ScreensE2e, ViewAndQuitShowEveryFileFromTheTop) {
       from = p.Output().size();
       p.Write("\r");
     }
-    if (std::string(command) == "V") ASSERT_TRUE(p.WaitForText("Your Command >", kWait));
+    if (std::string(command) == "V") {
+      ASSERT_TRUE(p.WaitForText("Your Command >", kWait));
+    }
   }
   EXPECT_EQ(p.WaitExit(kWait), 0);
 }

@@ -104,6 +104,7 @@ class WatchedConsole final : public LocalConsole {
   bool Headless() const override { return inner_->Headless(); }
 
   void HandingOver() override {
+    inner_->HandingOver();
     for (Watcher& w : watchers_) {
       if (!w.welcomed) continue;
       Queue(w, FrameType::kHandOver, "");

@@ -21,6 +21,8 @@
 
 namespace doorkit {
 
+struct WatchOffer;
+
 // The entries of the kit's message table, by their table numbers.
 enum class Msg : int {
   kChatEntered = 1,
@@ -161,6 +163,12 @@ class Door {
   // node's who.on entry marked as left); never when the program is replaced.
   void AtCallEnd(std::function<void()> action);
   void EndCall();
+  // After InitDoor: the caller's screen, the status line and the sysop keys are
+  // offered on the node's watch socket as well as on the local console. Empty
+  // when they are, else why not.
+  std::string OfferWatching(const WatchOffer& offer);
+  // Before the other program is started in this one's place: watchers wait for it.
+  void AnnounceHandOver();
 
   // --- output ----------------------------------------------------------------
   void PrintText(std::string_view text);
@@ -293,6 +301,10 @@ class Door {
   [[noreturn]] void TimeLimitReached();
   void ServeAltKey(const LocalKey& key);
   void DosShell();
+  // The sysop and the caller type to each other until the sysop's ESC; the
+  // caller's screen is then drawn again as it was.
+  void SysopChat();
+  void ChatEcho(char c);
   void DrawStatusLine();
   void WriteStatus(int row, int col, std::string_view text);
   void ShowBoth(std::string_view text);

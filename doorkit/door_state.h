@@ -107,6 +107,8 @@ struct Door::State {
   int32_t timeLimit = 0;
   bool twoMinuteWarned = false;
   bool inShell = false;
+  bool inChat = false;
+  bool chatWanted = false;  // asked for while a redraw was drawn
   bool ending = false;
   std::string clockField;  // what the status line's clock shows now
 

@@ -8,6 +8,7 @@
 #include "doorkit/base/fexist.h"
 #include "doorkit/caller_options.h"
 #include "doorkit/platform/port.h"
+#include "doorkit/watch_console.h"
 
 namespace doorkit {
 
@@ -42,6 +43,9 @@ int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& bo
   try {
     const std::string programDir = ProgramDir();
     StartedDoor started = StartDoor(door, tail, program, programDir);
+    // A node that cannot be watched still serves its caller.
+    door.OfferWatching({programDir, started.config.nodeId, started.caller.userName,
+                        std::string(DoorProgramInfo(program).name), ProcessStartEpoch()});
     body(door, started, programDir, argv);
     door.ExitDoor();
   } catch (const DoorExit& e) {
@@ -64,6 +68,7 @@ ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::st
     for (char** a = argv + 1; *a != nullptr; ++a) args.push_back(*a);
   }
   args.push_back(nullptr);
+  door.AnnounceHandOver();
   door.PrepareForExec();
   execv(program.c_str(), args.data());
   door.ResumeAfterFailedExec();

@@ -17,6 +17,7 @@ namespace {
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 constexpr uint8_t kBright = 0x08;
 constexpr char kFormFeed = 12;
+constexpr std::string_view kNewLine = "\r\n";
 // A gap longer than this is never cheaper to send again than to skip.
 constexpr int kLongestResend = 8;
 // Islands of a colour of their own up to this length are sent later, when the
@@ -107,17 +108,23 @@ class Encoder {
     return codes_ == ScreenCodes::kAnsi ? AnsiColour(from, to) : AvatarColour(from, to);
   }
 
-  // The shortest way from the pen to (row, col).
+  // The shortest way from the pen to (row, col). A line feed always goes out
+  // as CR LF: BBS packages and telnet servers turn a bare LF into CR LF on its
+  // way to the caller, so no move may rely on an LF keeping the column.
   std::string Move(int row, int col) const {
     if (pen_.placed && pen_.row == row && pen_.col == col) return {};
-    // Positions reach the window only; the rows below it by line feeds.
-    std::string best = row <= winBottom_
-                           ? Position(row, col)
-                           : Position(winBottom_, col) + std::string(row - winBottom_, '\n');
+    // Positions reach the window only; the rows below it by new lines.
+    std::string best =
+        row <= winBottom_
+            ? Position(row, col)
+            : Position(winBottom_, 1) + Repeated(kNewLine, row - winBottom_) + Horizontal(1, col);
     if (pen_.placed) {
-      const std::string down = Vertical(row);
-      best = Shorter(best, down + Horizontal(pen_.col, col));
-      best = Shorter(best, down + "\r" + Horizontal(1, col));
+      if (const std::optional<std::string> steps = Vertical(row)) {
+        best = Shorter(best, *steps + Horizontal(pen_.col, col));
+        best = Shorter(best, "\r" + *steps + Horizontal(1, col));
+      }
+      if (row > pen_.row)
+        best = Shorter(best, Repeated(kNewLine, row - pen_.row) + Horizontal(1, col));
     }
     return best;
   }
@@ -168,14 +175,15 @@ class Encoder {
     return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + ansiFinal;
   }
 
-  std::string Vertical(int row) const {
+  // Cursor up or down to `row`, keeping the column; none when a move down
+  // cannot get there (it stops at the window's last row, or below the window
+  // at the screen's).
+  std::optional<std::string> Vertical(int row) const {
     const int from = pen_.row;
-    if (row < from) return Steps(from - row, 'A', avatar::kCursorUp);
-    if (row == from) return {};
-    // A line feed goes on below the window; moves down stop at its last row.
-    std::string feeds(row - from, '\n');
+    if (row <= from) return Steps(from - row, 'A', avatar::kCursorUp);
     const int limit = from > winBottom_ ? kScreenRowsMax : winBottom_;
-    return row <= limit ? Shorter(feeds, Steps(row - from, 'B', avatar::kCursorDown)) : feeds;
+    if (row > limit) return std::nullopt;
+    return Steps(row - from, 'B', avatar::kCursorDown);
   }
 
   std::string Horizontal(int from, int col) const {

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
           libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev python3 python3-pyte
-          faketime inetutils-telnet libgif-dev giflib-tools libsixel-dev console-setup-linux)
+          faketime inetutils-telnet libvterm-dev libgif-dev giflib-tools libsixel-dev console-setup-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

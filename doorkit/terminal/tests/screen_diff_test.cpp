@@ -12,10 +12,14 @@ namespace {
 using namespace std::string_literals;
 
 // Where `a` and `b` differ, as text for a failure message; empty when alike.
-std::string Difference(const LocalScreen& a, const LocalScreen& b) {
+// `byLook`: a blank on the same background is alike whatever its foreground.
+std::string Difference(const LocalScreen& a, const LocalScreen& b, bool byLook) {
+  auto alike = [&](const Cell& x, const Cell& y) {
+    return x == y || (byLook && x.ch == ' ' && y.ch == ' ' && (x.attr >> 4) == (y.attr >> 4));
+  };
   for (int r = 1; r <= kScreenRowsMax; ++r) {
     for (int c = 1; c <= kScreenCols; ++c) {
-      if (!(a.At(r, c) == b.At(r, c))) {
+      if (!alike(a.At(r, c), b.At(r, c))) {
         return "cell " + std::to_string(r) + "," + std::to_string(c) + ": '" +
                std::string(1, static_cast<char>(a.At(r, c).ch)) + "'/" +
                std::to_string(a.At(r, c).attr) + " against '" +
@@ -69,11 +73,11 @@ std::string Applied(const Screens& s, ScreenCodes codes, bool fromClear = false)
   if (!bytes) return {};
   LocalScreen caller = s.from;
   caller.Feed(*bytes);
-  EXPECT_EQ(Difference(caller, s.to), "");
+  EXPECT_EQ(Difference(caller, s.to, !fromClear), "");
   if (codes == ScreenCodes::kAnsi) {
     LocalScreen throughBbs = s.from;
     throughBbs.Feed(ThroughBbs(*bytes));
-    EXPECT_EQ(Difference(throughBbs, s.to), "") << "through a BBS";
+    EXPECT_EQ(Difference(throughBbs, s.to, !fromClear), "") << "through a BBS";
   }
   return *bytes;
 }
@@ -100,6 +104,10 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
        ScreenCodes::kAnsi, "\e[3HX\e[28CY"},
       {"a move down and back in one row is a position: a bare LF would lose the column", kCleared,
        "\e[3;20HAB\e[4;19HC", ScreenCodes::kAnsi, "\e[3;20HAB\e[4;19HC"},
+      {"a blank's foreground is left as it is on the same background",
+       kCleared + "\e[5;1H\e[33m   X\e[m", "\e[5;1H   ", ScreenCodes::kAnsi, "\e[5;4H"},
+      {"a blank on another background is written", kCleared + "\e[5;1H\e[44m   X\e[m", "\e[5;1H   ",
+       ScreenCodes::kAnsi, "\e[5H   "},
       {"a new line and a forward move", kCleared, "\e[3;20HAB\e[4;2HC", ScreenCodes::kAnsi,
        "\e[3;20HAB\r\n\e[CC"},
       {"a cursor down keeps the column", kCleared, "\e[3;20HAB\e[4;22HC", ScreenCodes::kAnsi,

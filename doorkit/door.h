@@ -175,6 +175,13 @@ class Door {
   void EraseChars(int count);
   void Beep();
   void ShowFile(const std::string& path, int pauseFlag);
+  // Text of a file typed to the caller, with every clear it holds (ESC [ 2 J, a
+  // form feed) one that also homes the cursor on the terminals of the xterm kind,
+  // as ANSI-BBS terminals do by themselves.
+  std::string HomingClears(std::string_view text) const;
+  // The page prompt of a listing ("More Y/n? "): false on N, with the prompt
+  // blanked; otherwise the screen is cleared for the next page.
+  bool PagePause();
 
   // --- redraws -------------------------------------------------------------------
   // Between BeginRedraw and EndRedraw (an inner pair counts as part of the outer)
@@ -294,6 +301,9 @@ class Door {
   const LocalScreen& Drawn() const;
   void FinishRedraw();
   void StartRedrawing();
+  // Clears the caller's screen and homes his cursor in the graphics mode's codes,
+  // keeping the current colour (a page break of ShowFile).
+  void ClearPage();
 };
 
 // A redraw for the length of a scope.

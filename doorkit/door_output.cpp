@@ -43,6 +43,24 @@ std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
   return lines;
 }
 
+// Columns a prompt takes on the screen: its printable bytes, escape sequences not
+// counted.
+int PrintedWidth(std::string_view text) {
+  int width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+      for (i += 2; i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e); ++i) {
+      }
+    } else if (b >= 0x20) {
+      ++width;
+    }
+  }
+  return width;
+}
+
+constexpr std::string_view kHome = "\x1b[H";
+
 }  // namespace
 
 void Door::PrintText(std::string_view text) {
@@ -183,7 +201,7 @@ void Door::ClearScreen() {
   State& s = *s_;
   if (s.graphics == 1) {
     // Terminals of the xterm kind leave the cursor where it was on a clear.
-    PrintText("\x1b[0m\x1b[2J\x1b[H");
+    PrintText("\x1b[0m\x1b[2J" + std::string(kHome));
   } else {
     PrintText(std::string(1, kFormFeed));
   }
@@ -212,11 +230,74 @@ std::string Door::CenterText(std::string_view text) const {
   return out;
 }
 
+void Door::ClearPage() {
+  State& s = *s_;
+  // A form feed is a clear only on AVATAR and plain terminals; the xterm kind
+  // takes it as a line feed.
+  PrintText(s.graphics == 1 ? "\x1b[2J" + std::string(kHome) : std::string(1, kFormFeed));
+  UpdateStatus(1);
+}
+
+std::string Door::HomingClears(std::string_view text) const {
+  if (s_->graphics != 1) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kFormFeed) {
+      out += "\x1b[2J";
+      out += kHome;
+      continue;
+    }
+    out += text[i];
+    if (text[i] != '\x1b' || i + 1 >= text.size() || text[i + 1] != '[') continue;
+    // A whole sequence; ESC [ 2 J (the clear of ANSI-BBS terminals) gets its home.
+    size_t end = i + 2;
+    while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7e)) ++end;
+    if (end >= text.size()) continue;
+    const std::string_view seq = text.substr(i, end - i + 1);
+    out.append(seq.substr(1));
+    i = end;
+    if (seq == "\x1b[2J") out += kHome;
+  }
+  return out;
+}
+
 void Door::EraseChars(int count) {
   for (int i = 0; i < count; ++i) PrintText(kErase);
 }
 
 void Door::Beep() { SendRemote(std::string(1, kBell)); }
+
+bool Door::PagePause() {
+  State& s = *s_;
+  const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
+  const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
+  PrintText(s.msgs[Msg::kMorePrompt]);
+  char answer = 0;
+  for (;;) {
+    std::string key = WaitKey();
+    char c = Upper(key[0]);
+    if (c == yes || c == no || c == '\r') {
+      answer = c;
+      break;
+    }
+  }
+  if (answer != '\r') PrintText(std::string(1, answer));
+  // Back over exactly what was written: one more would wrap to the row above
+  // on terminals with reverse wrap.
+  const int width = PrintedWidth(s.msgs[Msg::kMorePrompt]) + (answer != '\r' ? 1 : 0);
+  const std::string back(static_cast<size_t>(width), '\b');
+  PrintText(back);
+  if (answer == no) {
+    PrintText(std::string(static_cast<size_t>(width), ' ') + back);
+    return false;
+  }
+  // Each page starts at the top: scrolled on, the caller's screen would show the
+  // page on other rows than the door's window, and the next prompt would sit
+  // below the window, under the sysop's status line.
+  ClearPage();
+  return true;
+}
 
 void Door::ShowFile(const std::string& path, int pauseFlag) {
   State& s = *s_;
@@ -232,9 +313,7 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
     WaitTicks(s.opts[Opt::kFileNotFoundTicks], false);
     return;
   }
-  PrintLine(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]);
-  const char yes = s.msgs[Msg::kYesKey].empty() ? 'Y' : Upper(s.msgs[Msg::kYesKey][0]);
-  const char no = s.msgs[Msg::kNoKey].empty() ? 'N' : Upper(s.msgs[Msg::kNoKey][0]);
+  PrintLine(HomingClears(pauseFlag == 1 ? s.msgs[Msg::kPauseOnly] : s.msgs[Msg::kStopOrPause]));
   const char pauseKey = s.msgs[Msg::kPauseKey].empty() ? 'P' : Upper(s.msgs[Msg::kPauseKey][0]);
   const char stopKey = s.msgs[Msg::kStopKey].empty() ? 'S' : Upper(s.msgs[Msg::kStopKey][0]);
   int counter = 2;
@@ -242,21 +321,9 @@ void Door::ShowFile(const std::string& path, int pauseFlag) {
     ++counter;
     if (counter == s.opts[Opt::kScreenRows]) {
       counter = 1;
-      PrintText(s.msgs[Msg::kMorePrompt]);
-      char answer = 0;
-      for (;;) {
-        std::string key = WaitKey();
-        char c = Upper(key[0]);
-        if (c == yes || c == no || c == '\r') {
-          answer = c;
-          break;
-        }
-      }
-      if (answer != '\r') PrintText(std::string(1, answer));
-      PrintText(s.msgs[Msg::kMoreErase]);
-      if (answer == no) return;
+      if (!PagePause()) return;
     }
-    PrintLine(line);
+    PrintLine(HomingClears(line));
     if (KeyWaiting()) {
       std::string key = GetKey();
       char c = key.empty() ? 0 : Upper(key[0]);

@@ -32,39 +32,31 @@ std::string Trimmed(std::string_view text) {
   return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
 }
 
-GameBytes Encode(const GameRecord& r) {
-  ByteWriter w;
-  w.Text(r.player1, kNameWidth);
-  w.Text(r.player2, kNameWidth);
-  w.Text(r.player3, kNameWidth);
-  for (int16_t c : r.cells) w.I16(c);
-  w.Text(r.turnName, kNameWidth);
-  w.I16(r.playerCount);
-  w.Text(r.status, kStatusWidth);
-  w.Text(r.lastMove, kLastMoveWidth);
-  w.I16(r.forfeits1);
-  w.I16(r.forfeits2);
-  w.I16(r.forfeits3);
-  return w.Finish<kGameRecordSize>();
-}
+namespace {
+
+// quintara.dat's 264-byte record in file order.
+constexpr auto kGameLayout = [](auto& codec, auto& r) {
+  codec.Text(r.player1, kNameWidth);
+  codec.Text(r.player2, kNameWidth);
+  codec.Text(r.player3, kNameWidth);
+  for (auto& c : r.cells) codec.I16(c);
+  codec.Text(r.turnName, kNameWidth);
+  codec.I16(r.playerCount);
+  codec.Text(r.status, kStatusWidth);
+  codec.Text(r.lastMove, kLastMoveWidth);
+  codec.I16(r.forfeits1);
+  codec.I16(r.forfeits2);
+  codec.I16(r.forfeits3);
+};
+
+}  // namespace
+
+GameBytes Encode(const GameRecord& r) { return EncodeLayout<kGameRecordSize>(r, kGameLayout); }
 
 GameRecord Decode(const GameBytes& bytes) {
-  ByteReader in(bytes);
-  GameRecord r;
-  r.player1 = in.Text(kNameWidth);
-  r.player2 = in.Text(kNameWidth);
-  r.player3 = in.Text(kNameWidth);
-  for (int16_t& c : r.cells) {
-    const int16_t v = in.I16();
-    c = (v == kEmpty || IsPiece(v)) ? v : kEmpty;  // a stray value is an empty cell, never a mark
-  }
-  r.turnName = in.Text(kNameWidth);
-  r.playerCount = in.I16();
-  r.status = in.Text(kStatusWidth);
-  r.lastMove = in.Text(kLastMoveWidth);
-  r.forfeits1 = in.I16();
-  r.forfeits2 = in.I16();
-  r.forfeits3 = in.I16();
+  GameRecord r = DecodeLayout<GameRecord>(bytes, kGameLayout);
+  // A stray value is an empty cell, never a mark.
+  for (int16_t& c : r.cells) c = (c == kEmpty || IsPiece(c)) ? c : kEmpty;
   return r;
 }
 

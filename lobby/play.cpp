@@ -137,16 +137,20 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
   return TurnEnd::kPrompt;
 }
 
-void ShowNodeMessage(Session& s) {
-  if (!doorkit::FEXIST(s.nodeMessagePath)) return;
-  std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
-  if (!message) return;
+// The messages from other nodes, oldest first, each on the prompt row until a
+// key: the next one follows at once, as its file changes no more once the first
+// was taken.
+void ShowNodeMessages(Session& s) {
   doorkit::Door& d = s.door;
-  ClearPromptRow(d);
-  Say(d, Colour::kYellow, *message);
-  d.WaitKey();
-  ClearPromptRow(d);
-  Say(d, Colour::kYellow, kCommandPrompt);
+  while (doorkit::FEXIST(s.nodeMessagePath)) {
+    std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
+    if (!message) return;
+    ClearPromptRow(d);
+    Say(d, Colour::kYellow, *message);
+    d.WaitKey();
+    ClearPromptRow(d);
+    Say(d, Colour::kYellow, kCommandPrompt);
+  }
 }
 
 // Every 10 seconds, and whenever another node writes the game file: the other
@@ -213,7 +217,7 @@ MenuEntry PlayGame(Session& s, int64_t number, const game::GameRecord& record) {
       DrawFull(d, g);
       WriteGamePrompt(d, g);
     }
-    ShowNodeMessage(s);
+    ShowNodeMessages(s);
     if (Reread(s, g) == TurnEnd::kGameOver) return MenuEntry::kStatistics;
     if (d.CarrierLost()) d.CarrierLostExit();
     std::string key = PollKey(d, MillisUntilReread(d, g.lastReread));

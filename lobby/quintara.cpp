@@ -44,32 +44,67 @@ void DrawMenuScreen(Session& s) {
   s.menuLastReread = 1;
 }
 
-// A message from another node, shown on the prompt row until a key.
-void ShowNodeMessage(Session& s) {
-  if (!doorkit::FEXIST(s.nodeMessagePath)) return;
-  std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
-  if (!message) return;
-  WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, Spaces(76));
-  WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, *message);
-  s.door.WaitKey();
-  WriteMenuPrompt(s);
+// The messages from other nodes, oldest first, each on the prompt row until a
+// key: the next one follows at once, as its file changes no more once the first
+// was taken.
+void ShowNodeMessages(Session& s) {
+  while (doorkit::FEXIST(s.nodeMessagePath)) {
+    std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
+    if (!message) return;
+    WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, Spaces(76));
+    WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, *message);
+    s.door.WaitKey();
+    WriteMenuPrompt(s);
+  }
 }
 
-// Every 10 seconds, and whenever another node writes the game file, the "Your
-// Turn In:" list follows the other nodes' moves.
-void RereadYourTurn(Session& s) {
+// Every 10 seconds, and whenever another node writes the game file, the menu's
+// lists (and the counts beside them) follow the other nodes' games: a game
+// filled, joined, moved in or ended elsewhere shows here without a key.
+void RereadLists(Session& s) {
   if (!RereadDue(s, s.menuLastReread)) return;
   const int32_t now = s.door.TheClock().Seconds();
-  std::string list = YourTurnList(s.games.ReadAll(), s.storedName);
-  if (list != s.stats.yourTurnList) {
-    doorkit::Redraw redraw(s.door);
-    s.stats.yourTurnList = list;
-    WriteAt(s.door, 16, 20, Colour::kYellow, Colour::kBlack, Spaces(55));
-    WriteAt(s.door, 16, 18, Colour::kYellow, Colour::kBlack, list);
+  const Statistics fresh = ComputeStatistics(s.games.ReadAll(), s.storedName, s.gamesAllowed);
+  const Statistics shown = s.stats;
+  s.stats = fresh;
+  s.menuLastReread = now;
+  struct Field {
+    int row;
+    Colour fg;
+    const std::string& now;
+    const std::string& was;
+  };
+  const std::string playing = doorkit::SignedNumText(fresh.playing);
+  const std::string wasPlaying = doorkit::SignedNumText(shown.playing);
+  const std::string free = doorkit::SignedNumText(fresh.free);
+  const std::string wasFree = doorkit::SignedNumText(shown.free);
+  const Field counts[] = {{9, Colour::kBrightMagenta, playing, wasPlaying},
+                          {10, Colour::kYellow, free, wasFree}};
+  const Field lists[] = {{14, Colour::kCyan, fresh.playingList, shown.playingList},
+                         {15, Colour::kLightRed, fresh.waitingList, shown.waitingList},
+                         {16, Colour::kYellow, fresh.yourTurnList, shown.yourTurnList}};
+  doorkit::Redraw redraw(s.door);
+  bool drawn = false;
+  for (const Field& f : counts) {
+    if (f.now == f.was) continue;
+    WriteAt(s.door, f.row, 56, Colour::kWhite, Colour::kBlack, Spaces(12));
+    WriteAt(s.door, f.row, 56, f.fg, Colour::kBlack, f.now);
+    drawn = true;
+  }
+  // A list's row as the full screen draws it: the box's row, then the list over
+  // it (a longer list left nothing behind, an emptied one gives the box back).
+  const auto& panel = screens::MenuPanelLines();
+  for (const Field& f : lists) {
+    if (f.now == f.was) continue;
+    WriteAt(s.door, f.row, 18, Colour::kWhite, Colour::kBlack, Spaces(61));
+    WriteAt(s.door, f.row, 1, Colour::kGreen, Colour::kBlack, panel[f.row]);
+    WriteAt(s.door, f.row, 18, f.fg, Colour::kBlack, f.now);
+    drawn = true;
+  }
+  if (drawn) {
     WriteAt(s.door, 23, 16, Colour::kYellow, Colour::kBlack, Spaces(52));
     WriteAt(s.door, 23, 16, Colour::kYellow, Colour::kBlack, kCommandPrompt);
   }
-  s.menuLastReread = now;
 }
 
 bool Exists(const std::string& path) { return doorkit::FEXIST(path); }
@@ -145,8 +180,8 @@ MenuEntry CommandLoop(Session& s) {
   for (;;) {
     // The sysop's shell wrote over the menu.
     if (d.TakeShellReturn()) return MenuEntry::kMenuScreen;
-    ShowNodeMessage(s);
-    RereadYourTurn(s);
+    ShowNodeMessages(s);
+    RereadLists(s);
     if (d.CarrierLost()) d.CarrierLostExit();
     std::string key = PollKey(d, MillisUntilReread(d, s.menuLastReread));
     if (key.empty()) continue;

@@ -47,7 +47,7 @@ struct Session : screens::DoorCall {
   game::ScorePaths scorePaths;
 
   int gamesAllowed = 0;  // configuration item 10, at most 15
-  Statistics stats;      // of the last statistics step
+  Statistics stats;      // of the last statistics step or menu re-read
   ScreenMode mode = ScreenMode::kMainMenu;
   int32_t menuLastReread = 1;
 };

@@ -1,5 +1,6 @@
 #include "screens/fixed_screens.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -171,14 +172,11 @@ void ShowInstructions(doorkit::Door& door, const std::string& programDir) {
   door.ClearScreen();
   door.SetColor(kBrightCyan, kBlack);
   door.ShowFile(programDir + "quintara.ins", 1);
-  if (door.Screen().Row() < 22) {
-    door.GotoXY(22, 28);
-  } else {
-    // The text scrolled: the caller's terminal (24 or 25 rows) has its last line
-    // on another row than the door's 23-row window, so the prompt goes on the
-    // fresh line below it instead of onto a row of the text.
-    door.PrintText(std::string(27, ' '));
-  }
+  // Every page of the pager starts at the top, so the text ends on row 23 at the
+  // lowest: the prompt goes on row 22, or below the text when a full page left
+  // row 22 written, and never below the window, where the sysop's status line is.
+  const doorkit::LocalScreen& screen = door.Screen();
+  door.GotoXY(std::min(std::max(screen.Row(), 22), screen.WinBottom()), 28);
   door.SetColor(kYellow, kBlack);
   door.PrintText("Press Any Key to Continue");
   door.WaitKey();

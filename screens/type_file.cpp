@@ -8,11 +8,20 @@
 namespace screens {
 
 void TypeFile(doorkit::Door& door, const std::string& path) {
-  // The file goes out raw: what the caller's terminal makes of it is not known.
-  door.ForgetCallerScreen();
   std::string bytes;
   if (!game::ReadFileShared(path, bytes)) return;
-  for (std::string_view line : doorkit::SplitLines(bytes)) door.PrintLine(line);
+  // Every file starts at the top of a clear screen, also one that does not clear
+  // or home by itself (a sysop's own, an older one), on every kind of terminal.
+  door.ClearScreen();
+  // The file goes out raw: what the caller's terminal makes of it is not known.
+  door.ForgetCallerScreen();
+  const doorkit::LocalScreen& screen = door.Screen();
+  for (std::string_view line : doorkit::SplitLines(bytes)) {
+    // A longer file (a score table of many winners) pages where the window
+    // ends, so that its last lines and the prompt after it stay on the screen.
+    if (screen.Row() >= screen.WinBottom() && !door.PagePause()) return;
+    door.PrintLine(door.HomingClears(line));
+  }
 }
 
 }  // namespace screens

@@ -7,8 +7,9 @@
 
 namespace screens {
 
-// Types a text file line by line without paging or header; a missing or unreadable
-// file types nothing.
+// Clears the screen and types a text file line by line without a header, each of
+// its clears homing the cursor, with the page prompt where the window is full; a
+// missing or unreadable file types nothing.
 void TypeFile(doorkit::Door& door, const std::string& path);
 
 }  // namespace screens

@@ -30,8 +30,12 @@ constexpr std::string_view kProbe = "\r\xc3\xa9\x1b[6n";
 constexpr std::string_view kProbeErase = "\r  \r";
 // A report is ESC [ row ; col R: a few bytes. Anything longer is typing.
 constexpr size_t kMostReportBytes = 16;
+// No screen has more rows or columns than this; a longer number still ends a
+// report (it is the terminal's answer, not keys), but never reads as column 2.
+constexpr int kMostReportValue = 9999;
 
-// The column of the first cursor-position report in `bytes`, and where it lies.
+// The column of the first cursor-position report in `bytes`, and where it lies;
+// col is 0 when a number was out of any screen's range.
 struct Report {
   size_t start, length;
   int col;
@@ -42,22 +46,23 @@ std::optional<Report> FindReport(const std::string& bytes) {
     size_t i = esc + 1;
     if (i >= bytes.size() || bytes[i] != '[') continue;
     ++i;
-    int row = -1, col = -1, *field = &row;
+    bool inCol = false, digits = false, outOfRange = false;
     int value = 0;
-    bool digits = false;
     for (; i < bytes.size() && i - esc < kMostReportBytes; ++i) {
       const char c = bytes[i];
       if (c >= '0' && c <= '9') {
-        value = value * 10 + (c - '0');
+        if (value > kMostReportValue / 10) {
+          outOfRange = true;
+        } else {
+          value = value * 10 + (c - '0');
+        }
         digits = true;
-      } else if (c == ';' && field == &row && digits) {
-        row = value;
+      } else if (c == ';' && !inCol && digits) {
         value = 0;
         digits = false;
-        field = &col;
-      } else if (c == 'R' && field == &col && digits) {
-        col = value;
-        return Report{esc, i - esc + 1, col};
+        inCol = true;
+      } else if (c == 'R' && inCol && digits) {
+        return Report{esc, i - esc + 1, outOfRange ? 0 : value};
       } else {
         break;
       }
@@ -68,12 +73,30 @@ std::optional<Report> FindReport(const std::string& bytes) {
 
 }  // namespace
 
+bool IsLineControl(uint8_t b) {
+  switch (b) {
+    case 0x00:  // NUL: padding
+    case 0x07:  // BEL
+    case 0x08:  // BS
+    case 0x09:  // TAB
+    case 0x0A:  // LF
+    case 0x0C:  // FF
+    case 0x0D:  // CR
+    case 0x16:  // ^V and ^Y: AVATAR's commands
+    case 0x19:
+    case 0x1B:  // ESC
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string Cp437ToUtf8Line(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   for (char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);
-    if (b < 0x80) {
+    if ((b >= 0x20 && b < 0x80) || IsLineControl(b)) {
       out += ch;
     } else {
       AppendUtf8(out, Cp437ToUnicode(b));

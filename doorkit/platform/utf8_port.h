@@ -12,11 +12,21 @@
 
 namespace doorkit {
 
-// How long the door waits for the terminal's answer to its UTF-8 question.
-inline constexpr int kCharsetProbeMillis = 400;
+// How long the door waits for the terminal's answer to its UTF-8 question: a
+// loaded BBS that pumps the line a byte at a time delivers it well after 1 s,
+// and an answer read after the wait would reach the caller's first field as keys.
+inline constexpr int kCharsetProbeMillis = 2000;
 
-// Code page 437 bytes as UTF-8 for a caller's terminal: control bytes and ASCII
-// pass unchanged (they are the terminal's codes), 0x80-0xFF become their glyphs.
+// Bytes below 0x20 that the door sends to act on the caller's terminal: NUL,
+// BEL, BS, TAB, LF, FF, CR, ESC and AVATAR's ^V and ^Y. The others the door sends
+// only as the pictures of code page 437 (the diamonds of 0x04 in Zeldrik's face);
+// as controls, terminals would drop them or act on them (SO and SI switch an
+// xterm's character set).
+bool IsLineControl(uint8_t b);
+
+// Code page 437 bytes as UTF-8 for a caller's terminal: ASCII, DEL and the line
+// controls pass unchanged (they are the terminal's codes); every other byte,
+// 0x01-0x1F and 0x80-0xFF, becomes its glyph.
 std::string Cp437ToUtf8Line(std::string_view bytes);
 
 class Utf8Port final : public LineFilter {

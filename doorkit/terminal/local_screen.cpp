@@ -248,14 +248,14 @@ const LocalScreen::AvatarEntry* LocalScreen::AvatarEntryFor(uint8_t code) {
       {kCursorRight, 0, &LocalScreen::AvtCursorRight},
       {kClearToEnd, 0, &LocalScreen::AvtClearToEnd},
       {kGoto, 2, &LocalScreen::AvtGoto},
-      {kInsertOn, 0, &LocalScreen::AvtInsertOn},
+      {kInsertOn, 0, &LocalScreen::AvtInsertOn, kAvtKeepsInsert},
       {kScrollUp, 5, &LocalScreen::AvtScrollUp},
       {kScrollDown, 5, &LocalScreen::AvtScrollDown},
       {kClearArea, 3, &LocalScreen::AvtClearArea},
       {kFillArea, 4, &LocalScreen::AvtFillArea},
       {kDeleteChar, 0, &LocalScreen::AvtDeleteChar},
       // The length first; the pattern and the count it announces follow.
-      {kRepeatPattern, 1, &LocalScreen::AvtRepeatPattern},
+      {kRepeatPattern, 1, &LocalScreen::AvtRepeatPattern, kAvtRepeat | kAvtLengthFirst},
   };
   for (const AvatarEntry& e : kCommands)
     if (e.code == code) return &e;
@@ -263,7 +263,8 @@ const LocalScreen::AvatarEntry* LocalScreen::AvatarEntryFor(uint8_t code) {
 }
 
 const LocalScreen::AvatarEntry& LocalScreen::CharRepeatEntry() {
-  static constexpr AvatarEntry kCharRepeat = {avatar::kRepeatChar, 2, &LocalScreen::AvtRepeatChar};
+  static constexpr AvatarEntry kCharRepeat = {avatar::kRepeatChar, 2, &LocalScreen::AvtRepeatChar,
+                                              kAvtRepeat | kAvtKeepsInsert};
   return kCharRepeat;
 }
 
@@ -271,9 +272,7 @@ void LocalScreen::StartAvatar(const AvatarEntry& entry) {
   avt_ = &entry;
   avtNeed_ = entry.bytes;
   avtHave_ = 0;
-  const bool repeat =
-      entry.run == &LocalScreen::AvtRepeatPattern || entry.run == &LocalScreen::AvtRepeatChar;
-  avtNoExpand_ = repeat && repeating_ > 0;
+  avtNoExpand_ = (entry.flags & kAvtRepeat) != 0 && repeating_ > 0;
   if (avtNeed_ == 0) {
     state_ = State::kNormal;
     RunAvatar();
@@ -294,7 +293,7 @@ void LocalScreen::AvatarCommand(uint8_t b) {
 
 void LocalScreen::AvatarArgs(uint8_t b) {
   avtBytes_[avtHave_++] = b;
-  if (avt_->run == &LocalScreen::AvtRepeatPattern && avtHave_ == 1) {
+  if ((avt_->flags & kAvtLengthFirst) != 0 && avtHave_ == 1) {
     avtNeed_ = 1 + b + 1;  // length, pattern, count
   }
   if (avtHave_ < avtNeed_) return;
@@ -304,9 +303,7 @@ void LocalScreen::AvatarArgs(uint8_t b) {
 
 void LocalScreen::RunAvatar() {
   // Insert mode lasts until the next ^V command; a ^Y repeat does not end it.
-  if (avt_->run != &LocalScreen::AvtInsertOn && avt_->run != &LocalScreen::AvtRepeatChar) {
-    insertMode_ = false;
-  }
+  if ((avt_->flags & kAvtKeepsInsert) == 0) insertMode_ = false;
   (this->*avt_->run)(avtBytes_);
 }
 

@@ -82,10 +82,18 @@ class LocalScreen {
   void FinishSequence(uint8_t final);
   // One AVATAR command: its code, the bytes it collects after the code, and
   // what it does with them.
+  // What sets a command apart from the others, stated in its row.
+  enum AvatarFlag : uint8_t {
+    kAvtPlain = 0,
+    kAvtRepeat = 1,       // a repeat: not expanded again inside another repeat
+    kAvtLengthFirst = 2,  // its first byte announces how many more follow
+    kAvtKeepsInsert = 4,  // insert mode outlasts it
+  };
   struct AvatarEntry {
     uint8_t code;
     uint8_t bytes;
     void (LocalScreen::*run)(const uint8_t* bytes);
+    uint8_t flags = kAvtPlain;
   };
   static const AvatarEntry* AvatarEntryFor(uint8_t code);
   static const AvatarEntry& CharRepeatEntry();

@@ -199,11 +199,17 @@ TEST_F(ShowFileTest, PagesFortyFiveLinesWithTwoPrompts) {
   AnswerPrompts('y');
   door.ShowFile(path, 1);
   seen += Sent();
-  EXPECT_EQ(seen.rfind("\fPress P to Pause\r\n", 0), 0u);
+  // No form feed to an ANSI caller: the xterm kind takes it as a line feed.
+  EXPECT_EQ(seen.rfind("\x1b[2J\x1b[HPress P to Pause\r\n", 0), 0u);
   EXPECT_EQ(Count(seen, "More Y/n? "), 2);
-  // The answer is echoed upper-cased, then the prompt is backed over.
-  EXPECT_NE(seen.find("More Y/n? Y" + std::string(12, '\b') + "line 21\r\n"), std::string::npos);
-  EXPECT_NE(seen.find(std::string(12, '\b') + "line 43\r\n"), std::string::npos);
+  // The answer is echoed upper-cased, the prompt and the echo are backed over
+  // exactly, and the next page starts at the top in the colour of the text.
+  const std::string pageBreak = std::string(11, '\b') + "\x1b[2J\x1b[H";
+  EXPECT_NE(seen.find("More Y/n? Y" + pageBreak + "line 21\r\n"), std::string::npos);
+  EXPECT_NE(seen.find(pageBreak + "line 43\r\n"), std::string::npos);
+  EXPECT_EQ(Count(seen, "\f"), 0);
+  EXPECT_EQ(door.Screen().Row(), 4);  // line 43 to 45 on rows 1-3
+  EXPECT_EQ(door.Screen().RowText(1).substr(0, 8), "line 43 ");
   EXPECT_NE(seen.find("line 45\r\n"), std::string::npos);
 }
 
@@ -216,12 +222,43 @@ TEST_F(ShowFileTest, NoAtThePromptEndsTheListing) {
   EXPECT_EQ(Count(seen, "More Y/n? "), 1);
   EXPECT_NE(seen.find("line 20\r\n"), std::string::npos);
   EXPECT_EQ(seen.find("line 21"), std::string::npos);
+  // The prompt and the echoed N are gone, and the cursor is where they began.
+  EXPECT_EQ(door.Screen().RowText(23), std::string(80, ' '));
+  EXPECT_EQ(door.Screen().Row(), 23);
+  EXPECT_EQ(door.Screen().Col(), 1);
 }
 
 TEST_F(ShowFileTest, LinesEndAtLfAndTheLastOneNeedsNoEnd) {
   Start(1);
   door.ShowFile(Write("one\r\ntwo\nthree"), 0);
-  EXPECT_EQ(Sent(), "\fPress S to Stop or P to Pause\r\n\r\none\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(Sent(), "\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\r\none\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(ShowFileTest, EveryClearOfAFileHomesTheCursor) {
+  struct {
+    std::string line, sent;
+  } cases[] = {
+      {"\x1b[?7h\x1b[40m\x1b[2J\x1b[2Ctitle", "\x1b[?7h\x1b[40m\x1b[2J\x1b[H\x1b[2Ctitle"},
+      {"\x1b[2J\x1b[Hhomed", "\x1b[2J\x1b[H\x1b[Hhomed"},
+      {"a\fb", "a\x1b[2J\x1b[Hb"},
+      {"\x1b[J\x1b[1J\x1b[2K\x1b[12J", "\x1b[J\x1b[1J\x1b[2K\x1b[12J"},  // no full clears
+      {"cut \x1b[2", "cut \x1b[2"},
+  };
+  Start(1);
+  std::string body;
+  for (const auto& k : cases) body += k.line + "\r\n";
+  door.ShowFile(Write(body), 0);
+  const std::string sent = Sent();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    EXPECT_NE(sent.find("\n" + k.sent + "\r\n"), std::string::npos) << sent;
+  }
+}
+
+TEST_F(ShowFileTest, AnAvatarCallersFormFeedIsHisClear) {
+  Start(2);
+  door.ShowFile(Write("a\fb\x1b[2J\r\n"), 0);
+  EXPECT_EQ(Sent(), "\fPress S to Stop or P to Pause\r\n\r\na\fb\x1b[2J\r\n");
 }
 
 TEST_F(ShowFileTest, StopKeyOnlyInTheStopForm) {

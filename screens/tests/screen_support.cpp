@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "doorkit/platform/console.h"
 #include "doorkit/startup.h"
 
 namespace screens::testing {
@@ -16,6 +18,13 @@ void ReplyPort::Send(std::string_view bytes) {
   if (!trigger.empty() && output.find(trigger) != std::string::npos) {
     Type(reply);
     trigger.clear();
+  }
+  if (seen > output.size()) seen = 0;  // taken meanwhile
+  for (const auto& [text, key] : replies) {
+    if (!text.empty() && output.find(text, seen) != std::string::npos) {
+      Type(key);
+      seen = output.size();
+    }
   }
 }
 
@@ -41,7 +50,27 @@ doorkit::LocalScreen Render(const std::string& bytes) {
   return screen;
 }
 
-void ExpectGolden(const std::string& name, const std::string& actual) {
+namespace {
+
+// A dump's character rows as UTF-8, its attribute rows as they are, so that a
+// changed cell reads in a diff of the golden file.
+std::string ReadableDump(const std::string& dump) {
+  std::string out;
+  size_t row = 0;
+  for (size_t at = 0; at < dump.size(); ++row) {
+    const size_t end = std::min(dump.find('\n', at), dump.size());
+    const std::string_view line(dump.data() + at, end - at);
+    out += row % 2 == 0 ? doorkit::Cp437ToUtf8(line) : std::string(line);
+    if (end < dump.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void ExpectGolden(const std::string& name, const std::string& dump) {
+  const std::string actual = ReadableDump(dump);
   const std::string path = std::string(QUINTARA_SOURCE_DIR) + "/screens/tests/golden/" + name;
   const char* update = std::getenv("QUINTARA_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {

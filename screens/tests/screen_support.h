@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "doorkit/door.h"
 #include "doorkit/terminal/local_screen.h"
@@ -15,6 +17,9 @@ namespace screens::testing {
 struct ReplyPort : doorkit::testing::FakePort {
   void Send(std::string_view bytes) override;
   std::string trigger, reply;
+  // A key for each text, every time one is sent after the last answer.
+  std::vector<std::pair<std::string, std::string>> replies;
+  size_t seen = 0;
 };
 
 struct ScreenDoor {
@@ -29,8 +34,8 @@ struct ScreenDoor {
 // The screen a terminal shows after `bytes`, starting from a blank one.
 doorkit::LocalScreen Render(const std::string& bytes);
 
-// Compares `actual` with screens/tests/golden/<name>; QUINTARA_UPDATE_GOLDEN=1
-// writes it instead.
-void ExpectGolden(const std::string& name, const std::string& actual);
+// Compares a LocalScreen::Dump with screens/tests/golden/<name>, whose character
+// rows are stored as UTF-8; QUINTARA_UPDATE_GOLDEN=1 writes it instead.
+void ExpectGolden(const std::string& name, const std::string& dump);
 
 }  // namespace screens::testing

@@ -61,11 +61,16 @@ TEST_F(MenuNotice, TheInstructionsLastLineStaysAboveThePrompt) {
   for (int row = 1; row <= 25; ++row) {
     if (p.RowText(row).find("Press Any Key") != std::string::npos) prompt = row;
   }
-  ASSERT_GT(prompt, 1);
-  // The prompt stands alone on its row, right below the file's last line.
+  // The prompt stands alone on row 22 of the last page, below the file's last line.
+  EXPECT_EQ(prompt, 22) << p.ScreenText();
   EXPECT_EQ(p.RowText(prompt),
             std::string(27, ' ') + "Press Any Key to Continue" + std::string(28, ' '));
-  EXPECT_NE(p.RowText(prompt - 1).find("Good luck!"), std::string::npos) << p.ScreenText();
+  int lastLine = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (p.RowText(row).find("Good luck!") != std::string::npos) lastLine = row;
+  }
+  EXPECT_GT(lastLine, 0) << p.ScreenText();
+  EXPECT_LT(lastLine, prompt);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // that turns every LF into CR LF and are drawn by independent terminals (pyte as
 // an ANSI-BBS terminal and as xterm, libvterm). After every step each of them
 // shows, cell for cell in characters and colours, what the sysop's console shows
-// of the door's window: through QUINTARA's screens, into PCQUIN and back, in code
-// page 437 and in UTF-8.
+// of the door's window: through QUINTARA's screens, the typed files and the
+// instructions' pages, into PCQUIN and back, in code page 437 and in UTF-8.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "game/board.h"
 #include "game/game_record.h"
 #include "opponent/zeldrik_move.h"
+#include "opponent/zeldrik_record.h"
 #include "tests/e2e/caller_terminal_support.h"
 #include "tests/e2e/pty_support.h"
 
@@ -132,6 +133,10 @@ class CallerScreensE2e : public ::testing::TestWithParam<bool> {
 TEST_P(CallerScreensE2e, EveryScreenReachesTheCallerAsTheSysopSeesIt) {
   const bool utf8 = GetParam();
   WriteGames();
+  // The score screens V and Q type: a sysop's own, and Zeldrik's record.
+  dir_.Write("1.ans", "\x1b[2J\x1b[1;33mSYSOP WINS\r\nsecond line\r\n");
+  dir_.Write("2.ans", "\x1b[36mHALL OF FAME\r\n");
+  dir_.Write("zeldrik.ans", opponent::RecordScreen({{" 3", " 1"}, {"Ann", "12-30-2026"}}));
   RiggedCall call(dir_, utf8);
   game::BoardArray board{};
   {
@@ -169,20 +174,24 @@ TEST_P(CallerScreensE2e, EveryScreenReachesTheCallerAsTheSysopSeesIt) {
       {"game screen again", " ", "Your Command >"},
       {"redraw", "R", "Your Command >"},
       {"menu from the game", "Q", "Your Command >"},
-      {"scores", "V", "No game has been won yet."},
+      {"scores", "V", "SYSOP WINS"},
+      {"hall of fame", "\r", "HALL OF FAME"},
+      {"Zeldrik's record", "\r", "ZELDRIK'S RECORD"},
       {"menu after scores", "\r", "Your Command >"},
       {"who", "W", "Press any key to continue"},
       {"menu after who", " ", "Your Command >"},
       {"send a message", "S", "Send Message To Which Node?"},
       {"menu after a message", "\r", "Your Command >"},
+      {"instructions", "I", "More Y/n?"},
+      {"instructions, page 2", "\r", "More Y/n?"},
+      {"instructions, page 3", "\r", "More Y/n?"},
+      {"instructions, last page", "\r", "Press Any Key to Continue"},
+      {"menu after the instructions", " ", "Your Command >"},
+      {"Zeldrik's greeting", "P", "So, shall we play?"},
   };
   for (const Step& s : lobby) EXPECT_TRUE(call.Step(s.keys, s.shows)) << s.name;
 
-  // Zeldrik's greeting holds CP437 glyphs below 32 (diamonds) that no terminal
-  // draws from their raw bytes: it is passed without comparing. It throws away
-  // keys typed ahead of the answer.
-  call.Line().Write("P");
-  ASSERT_TRUE(call.Line().WaitForText("So, shall we play?", kStepWait));
+  // The greeting throws away keys typed ahead of the answer.
   call.Line().Pump(Millis(500));
   board = opponent::ZeldrikStartingBoard();
   const std::vector<game::Move> mine = game::LegalMoves(*table_, board, opponent::kCaller);
@@ -195,11 +204,18 @@ TEST_P(CallerScreensE2e, EveryScreenReachesTheCallerAsTheSysopSeesIt) {
       {"Zeldrik's move", std::to_string(m.to) + "\r", "Zeldrik moved"},
       {"who", "W", "Press any key to continue"},
       {"board again", " ", "Your Command >"},
-      {"back to QUINTARA", "Q", "Your Command >"},
+      {"Zeldrik's record on the way back", "Q", "ZELDRIK'S RECORD"},
+      {"back to QUINTARA", "\r", "Your Command >"},
   };
   for (const Step& s : pcquin) EXPECT_TRUE(call.Step(s.keys, s.shows)) << "PCQUIN: " << s.name;
 
-  call.Line().Write("Q");
+  const std::vector<Step> quit = {
+      {"Q: the score screens", "Q", "SYSOP WINS"},
+      {"Q: hall of fame", "\r", "HALL OF FAME"},
+      {"Q: Zeldrik's record", "\r", "ZELDRIK'S RECORD"},
+  };
+  for (const Step& s : quit) EXPECT_TRUE(call.Step(s.keys, s.shows)) << s.name;
+  call.Line().Write("\r");
   EXPECT_EQ(call.Sysop().WaitExit(kStepWait), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "doorkit/platform/console.h"
+#include "doorkit/platform/utf8_port.h"
 
 namespace e2e {
 
@@ -169,6 +170,19 @@ class Vterm : public Emulation {
   VTermScreen* screen_;
 };
 
+// What the caller sees alike: the same character in the same colours, or a
+// blank on the same background (a blank's foreground shows nowhere).
+bool Looks(const TermCell& a, const TermCell& b) {
+  return a == b || (a.ch == U' ' && b.ch == U' ' && (a.attr & 0xF0) == (b.attr & 0xF0));
+}
+
+bool RowLooks(const std::vector<TermCell>& a, const std::vector<TermCell>& b) {
+  for (size_t c = 0; c < a.size(); ++c) {
+    if (!Looks(a[c], b[c])) return false;
+  }
+  return true;
+}
+
 std::string RowOf(const TermScreen& screen, int row, bool attrs) {
   std::string out;
   for (const TermCell& cell : screen[row - 1]) {
@@ -205,16 +219,13 @@ void CallerTerminals::Take(const std::string& output) {
   if (taken_ >= output.size()) return;
   std::string passed;
   for (size_t i = taken_; i < output.size(); ++i) {
-    const char c = output[i];
     // The BBS's terminal layer: every LF goes out as CR LF.
-    if (c == '\n') passed += '\r';
-    if (!utf8_ && static_cast<uint8_t>(c) >= 0x80) {
-      passed += doorkit::Cp437ToUtf8(std::string_view(&c, 1));
-    } else {
-      passed += c;
-    }
+    if (output[i] == '\n') passed += '\r';
+    passed += output[i];
   }
   taken_ = output.size();
+  // A code page 437 terminal draws every byte it does not act on as its glyph.
+  if (!utf8_) passed = doorkit::Cp437ToUtf8Line(passed);
   for (const auto& e : emulations_) e->Feed(passed);
 }
 
@@ -232,14 +243,14 @@ std::string CallerTerminals::Differences(const doorkit::LocalScreen& sysop, int 
     std::string rows;
     int shown = 0, more = 0;
     for (int r = first; r <= last; ++r) {
-      if (caller[r - 1] == local[r - 1]) continue;
+      if (RowLooks(caller[r - 1], local[r - 1])) continue;
       if (++shown > kRowsShown) {
         ++more;
         continue;
       }
       std::string marks(kCols, ' ');
       for (int c = 0; c < kCols; ++c) {
-        if (!(caller[r - 1][c] == local[r - 1][c])) marks[c] = '^';
+        if (!Looks(caller[r - 1][c], local[r - 1][c])) marks[c] = '^';
       }
       char label[16];
       std::snprintf(label, sizeof label, "row %2d ", r);

@@ -43,14 +43,16 @@ std::unique_ptr<Emulation> VtermTerminal();
 bool PyteAvailable();
 
 // The line from the door to the caller's terminals: a BBS that turns LF into CR
-// LF, then, for a caller in code page 437, its glyphs as his terminal draws them.
+// LF, then, for a caller in code page 437, its glyphs as his terminal draws them
+// (the bytes the door acts on the terminal with stay controls).
 class CallerTerminals {
  public:
   explicit CallerTerminals(bool utf8Caller);
   // Passes on what the door sent since the last call (the caller's whole stream).
   void Take(const std::string& output);
-  // Rows first..last of every emulation against `sysop`: empty when all are
-  // equal, otherwise the differing rows of both screens, with a mark under each
+  // Rows first..last of every emulation against `sysop`, characters and
+  // colours, a blank by its background alone: empty when all are alike,
+  // otherwise the differing rows of both screens, with a mark under each
   // differing column, for every emulation that differs.
   std::string Differences(const doorkit::LocalScreen& sysop, int first, int last);
 

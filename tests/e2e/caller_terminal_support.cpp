@@ -1,10 +1,12 @@
 #include "tests/e2e/caller_terminal_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -61,6 +63,8 @@ void WriteAll(int fd, std::string_view bytes) {
 class Pyte : public Emulation {
  public:
   explicit Pyte(bool ansiBbs) : name_(ansiBbs ? "pyte as an ANSI-BBS terminal" : "pyte as xterm") {
+    // A pyte that died must fail the step, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     int toChild[2], fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe");

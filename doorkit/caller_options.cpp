@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 
 namespace doorkit {
 
@@ -11,7 +11,8 @@ namespace {
 constexpr std::string_view kCallerOption = "--caller=";
 constexpr std::string_view kCharsetOption = "--charset=";
 constexpr std::string_view kShellOption = "--sysop-shell";
-constexpr int kCommSerial = 1, kCommTelnet = 2;
+constexpr std::string_view kNameOption = "--caller-name=";
+constexpr std::string_view kTimeOption = "--time-left=";
 
 bool IsDoorOption(std::string_view word) {
   DoorOptions scratch;
@@ -19,7 +20,8 @@ bool IsDoorOption(std::string_view word) {
 }
 
 constexpr std::string_view kDoorSynopsis =
-    "[--caller=stdio] [--charset=utf8|cp437|auto] [--sysop-shell] CONFIGURATION-FILE";
+    "[--caller=stdio] [--charset=utf8|cp437|auto] [--caller-name=real|alias]\n"
+    "       [--time-left=seconds|minutes] [--sysop-shell] CONFIGURATION-FILE";
 
 constexpr std::string_view kDoorHelp =
     "The BBS starts the door with the node's configuration file: a name in the door\n"
@@ -31,6 +33,15 @@ constexpr std::string_view kDoorHelp =
     "  --charset=NAME     the caller's character set: utf8, cp437, or auto (ask the\n"
     "                     terminal; the default on a socket or standard input/output,\n"
     "                     cp437 on a serial line); the same as QUINTARA_CHARSET=NAME\n"
+    "  --caller-name=real|alias\n"
+    "                     which name is the player where the drop file has both\n"
+    "                     (DOOR.SYS lines 10/36, DOOR32.SYS lines 6/7, CHAIN.TXT\n"
+    "                     lines 3/2); without it DOOR32.SYS gives the alias and the\n"
+    "                     others the real name; QUINTARA_CALLER_NAME=real|alias\n"
+    "  --time-left=seconds\n"
+    "                     the drop file's time left is in seconds where its layout\n"
+    "                     has minutes (WWIV's DOOR32.SYS and PCBOARD.SYS);\n"
+    "                     QUINTARA_TIME_LEFT=seconds\n"
     "  --sysop-shell      Alt-J at the local keyboard starts a shell ($COMSPEC, else\n"
     "                     $SHELL); off without it, as whoever is on standard input\n"
     "                     holds the sysop's keys; the same as QUINTARA_SYSOP_SHELL=1\n"
@@ -44,6 +55,24 @@ constexpr std::string_view kDoorHelp =
 
 const char* RealGetenv(const char* name) { return std::getenv(name); }
 
+std::optional<CallerName> CallerNameNamed(std::string_view name) {
+  if (name == "real") return CallerName::kReal;
+  if (name == "alias") return CallerName::kAlias;
+  return std::nullopt;
+}
+
+std::optional<bool> SecondsNamed(std::string_view name) {
+  if (name == "seconds") return true;
+  if (name == "minutes") return false;
+  return std::nullopt;
+}
+
+// The layouts whose time left is read from the file as minutes: CHAIN.TXT has
+// seconds already and DOBBS.BAT a fixed value.
+bool MinutesFromFile(int16_t dropType) {
+  return dropType >= 1 && dropType <= kDoor32Type && dropType != 6 && dropType != 8;
+}
+
 }  // namespace
 
 bool ParseDoorOption(std::string_view word, DoorOptions& options) {
@@ -54,6 +83,19 @@ bool ParseDoorOption(std::string_view word, DoorOptions& options) {
   }
   if (word == kShellOption) {
     options.sysopShell = true;
+    return true;
+  }
+  if (word.starts_with(kNameOption)) {
+    std::optional<CallerName> n = CallerNameNamed(word.substr(kNameOption.size()));
+    if (!n) return false;
+    options.callerName = n;
+    return true;
+  }
+  if (word.starts_with(kTimeOption)) {
+    std::optional<bool> seconds = SecondsNamed(word.substr(kTimeOption.size()));
+    if (!seconds) return false;
+    options.timeLeftInSeconds = *seconds;
+    options.timeLeftChosen = true;
     return true;
   }
   if (word.starts_with(kCharsetOption)) {
@@ -111,6 +153,23 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
     }
     options.sysopShell = options.sysopShell || value == "1";
   }
+  if (const char* v = getenv("QUINTARA_CALLER_NAME");
+      v != nullptr && *v != '\0' && !options.callerName) {
+    options.callerName = CallerNameNamed(v);
+    if (!options.callerName) {
+      error = "QUINTARA_CALLER_NAME=" + std::string(v) + " is not real or alias.";
+      return false;
+    }
+  }
+  if (const char* v = getenv("QUINTARA_TIME_LEFT");
+      v != nullptr && *v != '\0' && !options.timeLeftChosen) {
+    std::optional<bool> seconds = SecondsNamed(v);
+    if (!seconds) {
+      error = "QUINTARA_TIME_LEFT=" + std::string(v) + " is not seconds or minutes.";
+      return false;
+    }
+    options.timeLeftInSeconds = *seconds;
+  }
   if (const char* v = getenv("QUINTARA_CHARSET"); v != nullptr && *v != '\0' && !options.charset) {
     options.charset = CharsetNamed(v);
     if (!options.charset) {
@@ -119,6 +178,19 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
     }
   }
   return true;
+}
+
+void ApplyDropFileOptions(CallerInfo& caller, const DoorOptions& options) {
+  if (options.callerName) {
+    const std::string& chosen =
+        *options.callerName == CallerName::kReal ? caller.realName : caller.alias;
+    // A file that leaves the chosen name empty still names the caller.
+    if (!chosen.empty()) caller.userName = chosen;
+  }
+  if (options.timeLeftInSeconds && MinutesFromFile(caller.dropType)) {
+    caller.minutesText = NumText(
+        static_cast<int32_t>(WholeNumber(caller.minutesText, number_rule::kSecondsAsMinutes)));
+  }
 }
 
 CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
@@ -136,7 +208,7 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
     return line;
   }
   if (caller.dropType != kDoor32Type) return line;
-  if (caller.commType == kCommTelnet) {
+  if (caller.commType == CommType::kTelnet) {
     // A socket is the caller's raw telnet connection; anything else (-1, or 0 for
     // the pty on standard input) means the BBS put him on standard input/output.
     if (IsOpenSocket(caller.commHandle)) {
@@ -145,7 +217,7 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
     } else {
       line.kind = CallerLine::Kind::kStdio;
     }
-  } else if (caller.commType == kCommSerial) {
+  } else if (caller.commType == CommType::kSerial) {
     const char* device = getenv("QUINTARA_COM1");
     // Standard input/output are never taken for a serial line of their own: the
     // sysop's console is painted there.

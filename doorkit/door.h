@@ -12,6 +12,7 @@
 
 #include "doorkit/base/clock.h"
 #include "doorkit/base/colour.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"
@@ -320,16 +321,5 @@ class Redraw {
  private:
   Door& door_;
 };
-
-// --- text helpers ------------------------------------------------------------
-std::string ProperCase(std::string_view text);
-std::string NumText(int32_t n);
-// Number with one leading blank when not negative, as messages write it.
-std::string SignedNumText(int32_t n);
-// Trailing blanks (and NULs) removed.
-std::string TrimRight(std::string_view text);
-// list[1..count]; count in: most pieces wanted, out: pieces stored.
-void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,
-               char delimiter);
 
 }  // namespace doorkit

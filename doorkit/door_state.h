@@ -16,8 +16,8 @@
 namespace doorkit {
 
 // The integer at the start of a text as the kit reads its numeric messages:
-// leading blanks skipped, an optional "-", decimal digits up to the first other
-// character; no digits give 0. Held to the 32-bit range.
+// number_rule::kKitField: leading blanks skipped, an optional "-", decimal digits
+// up to the first other character; no digits give 0.
 int32_t LeadingInt(std::string_view text);
 
 inline constexpr std::string_view kAnsiFg[8] = {"\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m",

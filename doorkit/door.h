@@ -198,8 +198,10 @@ class Door {
   // the end only the cells that changed are sent, or the whole screen after a
   // clear when the drawing cleared it, or the drawing itself when that is
   // shorter. A wait for the caller sends what was drawn so far. Plain-text
-  // callers get every drawing as it is.
-  void BeginRedraw();
+  // callers get every drawing as it is. Begun `atEnter`, the redraw starts with
+  // the Enter of the next InputLine: its prompt and typing go out as they come,
+  // and what the answer leads to goes out with the line's end as one change.
+  void BeginRedraw(bool atEnter = false);
   void EndRedraw();
   // The caller's screen may no longer be what the local screen holds (his own
   // redraw command, a file typed raw): until the next clear, redraws are not
@@ -311,6 +313,7 @@ class Door {
   // The screen output lands on: the redraw's copy while one is drawn.
   const LocalScreen& Drawn() const;
   void FinishRedraw();
+  void StartRedrawing();
   // Clears the caller's screen and homes his cursor in the graphics mode's codes,
   // keeping the current colour (a page break of ShowFile).
   void ClearPage();
@@ -319,7 +322,10 @@ class Door {
 // A redraw for the length of a scope.
 class Redraw {
  public:
-  explicit Redraw(Door& door) : door_(door) { door_.BeginRedraw(); }
+  enum Start { kNow, kAtEnter };
+  explicit Redraw(Door& door, Start start = kNow) : door_(door) {
+    door_.BeginRedraw(start == kAtEnter);
+  }
   ~Redraw() { door_.EndRedraw(); }
   Redraw(const Redraw&) = delete;
   Redraw& operator=(const Redraw&) = delete;

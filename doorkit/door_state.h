@@ -85,6 +85,8 @@ struct Door::State {
   bool callerScreenKnown = false;
   int redrawDepth = 0;
   std::unique_ptr<Redrawing> redraw;
+  // The redraw waits for the Enter of the next input line.
+  bool redrawAtEnter = false;
 
   bool initialised = false;
   int graphics = 0;

@@ -151,6 +151,7 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
     WritePrompt(p);
     return std::nullopt;
   }
+  ClearMessageLine(d);
   game::PlayMove(*p.neighbours, p.board, *move, kCaller);
   SetLastMove(p, *move);
   const game::PieceCounts c = game::Rules::CountPieces(p.board);

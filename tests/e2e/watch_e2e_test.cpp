@@ -59,7 +59,7 @@ class WatchE2e : public ::testing::Test {
     for (int row = 1; row <= 23; ++row) {
       for (int col = 1; col <= 80; ++col) {
         const doorkit::Cell x = a.Cell(row, col), y = b.Cell(row, col);
-        if (x.ch != y.ch || x.attr != y.attr) {
+        if (!doorkit::SeenAlike(x, y)) {
           return "row " + std::to_string(row) + " col " + std::to_string(col) + ": caller '" +
                  std::string(1, static_cast<char>(x.ch)) + "'/" + std::to_string(x.attr) +
                  ", watcher '" + std::string(1, static_cast<char>(y.ch)) + "'/" +

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "doorkit/door.h"
@@ -15,6 +16,7 @@
 #include "game/game_record.h"
 #include "screens/fixed_screens.h"
 #include "screens/game_screen.h"
+#include "screens/move_dialogue.h"
 
 namespace {
 
@@ -153,7 +155,8 @@ BENCHMARK(BM_GameScreenMid);
 BENCHMARK(BM_GameScreenLate);
 
 // The screen of a mid-game, then the board after the first player's move: the
-// clone, the cells it takes, the counts, the player to move and the last move.
+// clone, the cells it takes, the counts, the player to move and the last move
+// (the waiting player's redraw).
 void BM_RedrawAfterMove(benchmark::State& state) {
   const Game shown = MidGame();
   Game moved = shown;
@@ -185,6 +188,55 @@ void BM_RedrawAfterMarkedPiece(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_RedrawAfterMarkedPiece);
+
+// The mover's own screen after his move, as the game screen draws it: from the
+// Enter of the target (the redraw begun there) to the next prompt, with the
+// marked targets taken back, the move, its captures and the prompt line. The
+// piece is the one with the most targets, as in a real mid-game choice.
+void BM_MoverRedrawAfterMove(benchmark::State& state) {
+  const Game shown = MidGame();
+  const game::Rules rules(Neighbours());
+  game::Move move{};
+  size_t most = 0;
+  for (const game::Move& m : game::LegalMoves(Neighbours(), shown.board, 1)) {
+    game::BoardArray marked = shown.board;
+    rules.MarkTargets(marked, m.from);
+    size_t targets = 0;
+    for (int n = 1; n <= game::kCellCount; ++n) targets += marked[n] >= 4;
+    if (game::KindOf(m) == game::MoveKind::kJump && targets > most) most = targets, move = m;
+  }
+  BenchDoor b;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.door.ForgetCallerScreen();
+    Game g = shown;
+    screens::DrawBoard(b.door, 14, g.record, g.board, false);
+    screens::ClearMessageLine(b.door);
+    screens::SayOnMessageLine(b.door, Colour::kYellow, "Your Command > ");
+    b.world.port->Type(std::to_string(move.from) + "\r" + std::to_string(move.to) + "\r");
+    std::optional<doorkit::Redraw> after;
+    screens::AskMove(
+        b.door, rules, g.board, 1, [&] { screens::DrawBoard(b.door, 14, g.record, g.board, true); },
+        &after);
+    b.world.port->TakeOutput();
+    state.ResumeTiming();
+    rules.ApplyMove(g.board, g.record, move.from, move.to, 1, [&] {
+      g.record.lastMove = game::Field(
+          "Ann Smith moved " + std::to_string(move.from) + " to " + std::to_string(move.to), 50);
+    });
+    rules.SettleMove(g.board, g.record, 1);
+    screens::DrawBoard(b.door, 14, g.record, g.board, true);
+    screens::ClearMessageLine(b.door);
+    screens::SayOnMessageLine(b.door, Colour::kYellow, "Your Command > ");
+    after.reset();
+    bytes = b.world.port->TakeOutput().size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["secs_at_2400bps"] = static_cast<double>(bytes) * 10.0 / 2400.0;
+  state.counters["targets"] = static_cast<double>(most);
+}
+BENCHMARK(BM_MoverRedrawAfterMove);
 
 }  // namespace
 

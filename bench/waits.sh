@@ -5,7 +5,8 @@
 #   - a move on node 2 until it is on node 1's wire, with file events (50 moves)
 #     and with QUINTARA_NO_INOTIFY=1 (10 moves), as on a directory shared over NFS;
 #   - 8 processes updating one record for 20 s at gaps of 0, 10 and 100 ms;
-#   - the statistics pass over 100 to 100,000 records.
+#   - the statistics pass over 100 to 100,000 records;
+#   - a caller's echo and screens unwatched, watched, and with a stalled watcher.
 # Usage: bench/waits.sh [BUILD_DIR] [IDLE_SECONDS] [LOCK_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,3 +31,4 @@ for gap in 0 10 100; do
 done
 mkdir -p "$work/stats"
 "$build/bench/statistics_pass" "$work/stats"
+python3 bench/watch_stall.py "$build" 40

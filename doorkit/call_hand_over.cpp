@@ -1,5 +1,6 @@
 #include "doorkit/call_hand_over.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -45,6 +46,7 @@ std::string EncodeHandOver(const CallHandOver& h) {
   std::string out = "pid=" + std::to_string(h.pid);
   if (h.utf8) out += std::string(";utf8=") + (*h.utf8 ? "1" : "0");
   out += ";node=" + Hex(h.nodeId);
+  if (h.presenceFd >= 0) out += ";lock=" + std::to_string(h.presenceFd);
   // The line's own text holds hexadecimal digits and dots only.
   out += ";term=" + h.terminal;
   return out;
@@ -71,6 +73,11 @@ std::optional<CallHandOver> DecodeHandOver(std::string_view text) {
       std::optional<std::string> node = Unhex(value);
       if (!node) return std::nullopt;
       h.nodeId = *node;
+    } else if (key == "lock") {
+      auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), h.presenceFd);
+      if (ec != std::errc() || p != value.data() + value.size() || h.presenceFd < 0) {
+        return std::nullopt;
+      }
     } else if (key == "term") {
       if (value.find_first_not_of("0123456789abcdef.") != std::string_view::npos) {
         return std::nullopt;
@@ -90,6 +97,16 @@ std::optional<CallHandOver> TakeHandOverFromEnvironment() {
   unsetenv(kHandOverVariable);
   if (!h || h->pid != static_cast<int64_t>(getpid())) return std::nullopt;
   return h;
+}
+
+void CarryAcrossExec(const CallHandOver& h) {
+  if (h.presenceFd >= 0) ::fcntl(h.presenceFd, F_SETFD, 0);
+  setenv(kHandOverVariable, EncodeHandOver(h).c_str(), 1);
+}
+
+void UndoCarry(const CallHandOver& h) {
+  unsetenv(kHandOverVariable);
+  if (h.presenceFd >= 0) ::fcntl(h.presenceFd, F_SETFD, FD_CLOEXEC);
 }
 
 }  // namespace doorkit

@@ -1,8 +1,10 @@
 #include "doorkit/caller_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "doorkit/door32.h"
+#include "doorkit/door.h"
+#include "doorkit/dropfiles/door32.h"
 
 namespace doorkit {
 
@@ -11,7 +13,8 @@ namespace {
 constexpr std::string_view kCallerOption = "--caller=";
 constexpr std::string_view kCharsetOption = "--charset=";
 constexpr std::string_view kShellOption = "--sysop-shell";
-constexpr int kCommSerial = 1, kCommTelnet = 2;
+constexpr std::string_view kNameOption = "--caller-name=";
+constexpr std::string_view kTimeOption = "--time-left=";
 
 bool IsDoorOption(std::string_view word) {
   DoorOptions scratch;
@@ -19,7 +22,8 @@ bool IsDoorOption(std::string_view word) {
 }
 
 constexpr std::string_view kDoorSynopsis =
-    "[--caller=stdio] [--charset=utf8|cp437|auto] [--sysop-shell] CONFIGURATION-FILE";
+    "[--caller=stdio] [--charset=utf8|cp437|auto] [--caller-name=real|alias]\n"
+    "       [--time-left=seconds|minutes] [--sysop-shell] CONFIGURATION-FILE";
 
 constexpr std::string_view kDoorHelp =
     "The BBS starts the door with the node's configuration file: a name in the door\n"
@@ -31,9 +35,21 @@ constexpr std::string_view kDoorHelp =
     "  --charset=NAME     the caller's character set: utf8, cp437, or auto (ask the\n"
     "                     terminal; the default on a socket or standard input/output,\n"
     "                     cp437 on a serial line); the same as QUINTARA_CHARSET=NAME\n"
+    "  --caller-name=real|alias\n"
+    "                     which name is the player where the drop file has both\n"
+    "                     (DOOR.SYS lines 10/36, DOOR32.SYS lines 6/7, CHAIN.TXT\n"
+    "                     lines 3/2); without it DOOR32.SYS gives the alias and the\n"
+    "                     others the real name; QUINTARA_CALLER_NAME=real|alias\n"
+    "  --time-left=seconds\n"
+    "                     the drop file's time left is in seconds where its layout\n"
+    "                     has minutes (WWIV's DOOR32.SYS and PCBOARD.SYS);\n"
+    "                     QUINTARA_TIME_LEFT=seconds\n"
     "  --sysop-shell      Alt-J at the local keyboard starts a shell ($COMSPEC, else\n"
     "                     $SHELL); off without it, as whoever is on standard input\n"
     "                     holds the sysop's keys; the same as QUINTARA_SYSOP_SHELL=1\n"
+    "  --watch[=NODE]     (quintara) watch a node's caller from a terminal: without\n"
+    "                     NODE the nodes with a caller to choose from; the sysop\n"
+    "                     keys act on that call, Esc or Q stops watching\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
@@ -43,6 +59,24 @@ constexpr std::string_view kDoorHelp =
     "input/output.\n";
 
 const char* RealGetenv(const char* name) { return std::getenv(name); }
+
+std::optional<CallerName> CallerNameNamed(std::string_view name) {
+  if (name == "real") return CallerName::kReal;
+  if (name == "alias") return CallerName::kAlias;
+  return std::nullopt;
+}
+
+std::optional<bool> SecondsNamed(std::string_view name) {
+  if (name == "seconds") return true;
+  if (name == "minutes") return false;
+  return std::nullopt;
+}
+
+// The layouts whose time left is read from the file as minutes: CHAIN.TXT has
+// seconds already and DOBBS.BAT a fixed value.
+bool MinutesFromFile(int16_t dropType) {
+  return dropType >= 1 && dropType <= kDoor32Type && dropType != 6 && dropType != 8;
+}
 
 }  // namespace
 
@@ -54,6 +88,19 @@ bool ParseDoorOption(std::string_view word, DoorOptions& options) {
   }
   if (word == kShellOption) {
     options.sysopShell = true;
+    return true;
+  }
+  if (word.starts_with(kNameOption)) {
+    std::optional<CallerName> n = CallerNameNamed(word.substr(kNameOption.size()));
+    if (!n) return false;
+    options.callerName = n;
+    return true;
+  }
+  if (word.starts_with(kTimeOption)) {
+    std::optional<bool> seconds = SecondsNamed(word.substr(kTimeOption.size()));
+    if (!seconds) return false;
+    options.timeLeftInSeconds = *seconds;
+    options.timeLeftChosen = true;
     return true;
   }
   if (word.starts_with(kCharsetOption)) {
@@ -97,11 +144,15 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
   if (getenv == nullptr) getenv = RealGetenv;
   if (const char* v = getenv("QUINTARA_CALLER");
       v != nullptr && *v != '\0' && !options.callerStdio) {
-    if (std::string_view(v) != "stdio") {
+    if (std::string_view(v) != "stdio" && std::string_view(v) != "rlogin") {
       error = "QUINTARA_CALLER=" + std::string(v) + " is not stdio.";
       return false;
     }
     options.callerStdio = true;
+    options.callerRlogin = std::string_view(v) == "rlogin";
+  }
+  if (const char* v = getenv("QUINTARA_LEAGUE_TAG"); v != nullptr && options.leagueTag.empty()) {
+    options.leagueTag = v;
   }
   if (const char* v = getenv("QUINTARA_SYSOP_SHELL"); v != nullptr && *v != '\0') {
     const std::string_view value(v);
@@ -111,6 +162,23 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
     }
     options.sysopShell = options.sysopShell || value == "1";
   }
+  if (const char* v = getenv("QUINTARA_CALLER_NAME");
+      v != nullptr && *v != '\0' && !options.callerName) {
+    options.callerName = CallerNameNamed(v);
+    if (!options.callerName) {
+      error = "QUINTARA_CALLER_NAME=" + std::string(v) + " is not real or alias.";
+      return false;
+    }
+  }
+  if (const char* v = getenv("QUINTARA_TIME_LEFT");
+      v != nullptr && *v != '\0' && !options.timeLeftChosen) {
+    std::optional<bool> seconds = SecondsNamed(v);
+    if (!seconds) {
+      error = "QUINTARA_TIME_LEFT=" + std::string(v) + " is not seconds or minutes.";
+      return false;
+    }
+    options.timeLeftInSeconds = *seconds;
+  }
   if (const char* v = getenv("QUINTARA_CHARSET"); v != nullptr && *v != '\0' && !options.charset) {
     options.charset = CharsetNamed(v);
     if (!options.charset) {
@@ -119,6 +187,25 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
     }
   }
   return true;
+}
+
+std::string LeagueName(std::string_view name, std::string_view tag) {
+  constexpr size_t kNameField = 20;
+  const size_t room = tag.size() + 1 < kNameField ? kNameField - tag.size() - 1 : 0;
+  return TrimRight(name.substr(0, std::min(room, name.size()))) + "@" + std::string(tag);
+}
+
+void ApplyDropFileOptions(CallerInfo& caller, const DoorOptions& options) {
+  if (options.callerName) {
+    const std::string& chosen =
+        *options.callerName == CallerName::kReal ? caller.realName : caller.alias;
+    // A file that leaves the chosen name empty still names the caller.
+    if (!chosen.empty()) caller.userName = chosen;
+  }
+  if (options.timeLeftInSeconds && MinutesFromFile(caller.dropType)) {
+    caller.minutesText = NumText(
+        static_cast<int32_t>(WholeNumber(caller.minutesText, number_rule::kSecondsAsMinutes)));
+  }
 }
 
 CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
@@ -131,12 +218,12 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
   if (DecimalValue(caller.graphicsText) >= 2) line.charset = Charset::kCp437;
 
   if (options.callerStdio) {
-    line.kind = CallerLine::Kind::kStdio;
+    line.kind = options.callerRlogin ? CallerLine::Kind::kRloginStdio : CallerLine::Kind::kStdio;
     if (DecimalValue(caller.portText) == 0) caller.portText = "1";
     return line;
   }
   if (caller.dropType != kDoor32Type) return line;
-  if (caller.commType == kCommTelnet) {
+  if (caller.commType == CommType::kTelnet) {
     // A socket is the caller's raw telnet connection; anything else (-1, or 0 for
     // the pty on standard input) means the BBS put him on standard input/output.
     if (IsOpenSocket(caller.commHandle)) {
@@ -145,7 +232,7 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
     } else {
       line.kind = CallerLine::Kind::kStdio;
     }
-  } else if (caller.commType == kCommSerial) {
+  } else if (caller.commType == CommType::kSerial) {
     const char* device = getenv("QUINTARA_COM1");
     // Standard input/output are never taken for a serial line of their own: the
     // sysop's console is painted there.

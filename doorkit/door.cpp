@@ -135,11 +135,14 @@ const std::optional<CallHandOver>& Door::HandedOver() const { return s_->handedO
 
 void Door::SetCallNode(std::string nodeId) { s_->callNode = std::move(nodeId); }
 
+void Door::SetCallPresence(int fd) { s_->callPresenceFd = fd; }
+
 CallHandOver Door::HandOverForExec() const {
   const State& s = *s_;
   CallHandOver h;
   h.pid = static_cast<int64_t>(getpid());
   h.nodeId = s.callNode;
+  h.presenceFd = s.callPresenceFd;
   if (!s.local && s.port && s.portOpened) {
     h.utf8 = s.port->CallerUtf8();
     // A line without a character-set filter is code page 437.

@@ -14,6 +14,7 @@
 
 #include "doorkit/base/clock.h"
 #include "doorkit/base/colour.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"
@@ -21,6 +22,8 @@
 #include "doorkit/terminal/local_screen.h"
 
 namespace doorkit {
+
+struct WatchOffer;
 
 // The entries of the kit's message table, by their table numbers.
 enum class Msg : int {
@@ -158,6 +161,9 @@ class Door {
   const std::optional<CallHandOver>& HandedOver() const;
   // The node whose end-of-call mark this program owns, handed on with an exec.
   void SetCallNode(std::string nodeId);
+  // The descriptor that holds the node's presence for this call (it goes with
+  // an exec); -1 when none. The caller of this keeps it open.
+  void SetCallPresence(int fd);
   // What goes to the program started in this one's place.
   CallHandOver HandOverForExec() const;
   // Whether Alt-J runs the platform's shell; off until the sysop turns it on.
@@ -170,6 +176,12 @@ class Door {
   // node's who.on entry marked as left); never when the program is replaced.
   void AtCallEnd(std::function<void()> action);
   void EndCall();
+  // After InitDoor: the caller's screen, the status line and the sysop keys are
+  // offered on the node's watch socket as well as on the local console. Empty
+  // when they are, else why not.
+  std::string OfferWatching(const WatchOffer& offer);
+  // Before the other program is started in this one's place: watchers wait for it.
+  void AnnounceHandOver();
 
   // --- output ----------------------------------------------------------------
   void PrintText(std::string_view text);
@@ -199,8 +211,10 @@ class Door {
   // the end only the cells that changed are sent, or the whole screen after a
   // clear when the drawing cleared it, or the drawing itself when that is
   // shorter. A wait for the caller sends what was drawn so far. Plain-text
-  // callers get every drawing as it is.
-  void BeginRedraw();
+  // callers get every drawing as it is. Begun `atEnter`, the redraw starts with
+  // the Enter of the next InputLine: its prompt and typing go out as they come,
+  // and what the answer leads to goes out with the line's end as one change.
+  void BeginRedraw(bool atEnter = false);
   void EndRedraw();
   // EndRedraw for a scope's end: never throws. What the line cannot take yet
   // stays queued; the stall and inactivity limits then end the call at the next
@@ -306,12 +320,17 @@ class Door {
   [[noreturn]] void TimeLimitReached();
   void ServeAltKey(const LocalKey& key);
   void DosShell();
+  // The sysop and the caller type to each other until the sysop's ESC; the
+  // caller's screen is then drawn again as it was.
+  void SysopChat();
+  void ChatEcho(char c);
   void DrawStatusLine();
   void WriteStatus(int row, int col, std::string_view text);
   void ShowBoth(std::string_view text);
   // The screen output lands on: the redraw's copy while one is drawn.
   const LocalScreen& Drawn() const;
   void FinishRedraw();
+  void StartRedrawing();
   // Clears the caller's screen and homes his cursor in the graphics mode's codes,
   // keeping the current colour (a page break of ShowFile).
   void ClearPage();
@@ -320,7 +339,10 @@ class Door {
 // A redraw for the length of a scope.
 class Redraw {
  public:
-  explicit Redraw(Door& door) : door_(door) { door_.BeginRedraw(); }
+  enum Start { kNow, kAtEnter };
+  explicit Redraw(Door& door, Start start = kNow) : door_(door) {
+    door_.BeginRedraw(start == kAtEnter);
+  }
   ~Redraw() { door_.EndRedrawQueued(); }
   Redraw(const Redraw&) = delete;
   Redraw& operator=(const Redraw&) = delete;
@@ -328,16 +350,5 @@ class Redraw {
  private:
   Door& door_;
 };
-
-// --- text helpers ------------------------------------------------------------
-std::string ProperCase(std::string_view text);
-std::string NumText(int32_t n);
-// Number with one leading blank when not negative, as messages write it.
-std::string SignedNumText(int32_t n);
-// Trailing blanks (and NULs) removed.
-std::string TrimRight(std::string_view text);
-// list[1..count]; count in: most pieces wanted, out: pieces stored.
-void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,
-               char delimiter);
 
 }  // namespace doorkit

@@ -1,6 +1,7 @@
 // Keys from the local keyboard and the caller, merged, and the line editor.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
@@ -169,6 +170,7 @@ void Door::InputLine(std::string_view prompt, std::string& result, Colour fg, Co
     const auto u = static_cast<unsigned char>(c);
     if (u == 0) continue;  // a local extended key
     if (u == '\r') {
+      if (std::exchange(s.redrawAtEnter, false) && s.redrawDepth > 0) StartRedrawing();
       SetColor(oldFg, oldBg);
       PrintNewLines(1);
       return;

@@ -77,9 +77,15 @@ void Door::PrintText(std::string_view text) {
 
 const LocalScreen& Door::Drawn() const { return s_->redraw ? s_->redraw->screen : s_->screen; }
 
-void Door::BeginRedraw() {
+void Door::BeginRedraw(bool atEnter) {
   State& s = *s_;
   if (s.redrawDepth++ > 0) return;
+  s.redrawAtEnter = atEnter;
+  if (!atEnter) StartRedrawing();
+}
+
+void Door::StartRedrawing() {
+  State& s = *s_;
   // Changes are drawn only where the local screen follows the caller's codes.
   if (s.graphics == 0 || (s.graphics >= 2 && !s.screen.AvatarLocal())) return;
   s.redraw = std::make_unique<Redrawing>(s.screen);
@@ -88,6 +94,7 @@ void Door::BeginRedraw() {
 void Door::EndRedraw() {
   State& s = *s_;
   if (s.redrawDepth == 0 || --s.redrawDepth > 0) return;
+  s.redrawAtEnter = false;
   FinishRedraw();
 }
 

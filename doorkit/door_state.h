@@ -18,8 +18,8 @@
 namespace doorkit {
 
 // The integer at the start of a text as the kit reads its numeric messages:
-// leading blanks skipped, an optional "-", decimal digits up to the first other
-// character; no digits give 0. Held to the 32-bit range.
+// number_rule::kKitField: leading blanks skipped, an optional "-", decimal digits
+// up to the first other character; no digits give 0.
 int32_t LeadingInt(std::string_view text);
 
 inline constexpr std::string_view kAnsiFg[8] = {"\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m",
@@ -72,6 +72,7 @@ struct Door::State {
   // What the program before this one handed over with the call, if it did.
   std::optional<CallHandOver> handedOver;
   std::string callNode;  // the node whose end-of-call mark this program owns
+  int callPresenceFd = -1;  // the node's presence lock, carried with an exec
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
   std::unique_ptr<FileWatch> watch;
@@ -90,6 +91,8 @@ struct Door::State {
   bool callerScreenKnown = false;
   int redrawDepth = 0;
   std::unique_ptr<Redrawing> redraw;
+  // The redraw waits for the Enter of the next input line.
+  bool redrawAtEnter = false;
 
   bool initialised = false;
   int graphics = 0;
@@ -112,6 +115,8 @@ struct Door::State {
   int32_t timeLimit = 0;
   bool twoMinuteWarned = false;
   bool inShell = false;
+  bool inChat = false;
+  bool chatWanted = false;  // asked for while a redraw was drawn
   bool ending = false;
   std::string clockField;  // what the status line's clock shows now
 

@@ -182,6 +182,7 @@ void Door::ServeSysopKeys() {
     s.altKeys.pop_front();
     if (!s.inShell) ServeAltKey(key);
   }
+  if (s.chatWanted && s.redrawDepth == 0 && !s.inShell && !s.ending) SysopChat();
   if (lost && !s.ending) CarrierLostExit();
   // No carrier to lose in local mode, but a hang-up or termination signal (the
   // sysop's terminal closed, the system going down) still ends the run.
@@ -210,6 +211,9 @@ void Door::ServeAltKey(const LocalKey& key) {
       break;
     case kScanAltC:
       ResetIdleTimer();
+      break;
+    case kScanSysopChat:
+      SysopChat();
       break;
     default:
       break;  // taken and dropped

@@ -6,9 +6,7 @@
 
 namespace doorkit {
 
-// Leading blanks skipped; a decimal number (sign, digits, point, exponent) read up
-// to the first character that cannot continue it, brought to the nearest whole
-// number with halves going to the even neighbour. No number at the start gives 0.
+// A number the caller typed, by the system's number rule (doorkit/base/decimal.h).
 int32_t ReadNumber(std::string_view text);
 
 }  // namespace doorkit

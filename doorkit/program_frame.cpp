@@ -11,6 +11,7 @@
 #include "doorkit/call_hand_over.h"
 #include "doorkit/caller_options.h"
 #include "doorkit/platform/port.h"
+#include "doorkit/watch_console.h"
 
 namespace doorkit {
 
@@ -57,6 +58,9 @@ int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& bo
       door.SetCallNode(started.config.nodeId);
       if (mark) mark(door, programDir, started.config.nodeId);
     }
+    // A node that cannot be watched still serves its caller.
+    door.OfferWatching({programDir, started.config.nodeId, started.caller.userName,
+                        std::string(DoorProgramInfo(program).name), ProcessStartEpoch()});
     body(door, started, programDir, argv);
     door.ExitDoor();
   } catch (const DoorExit& e) {
@@ -79,13 +83,14 @@ ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::st
     for (char** a = argv + 1; *a != nullptr; ++a) args.push_back(*a);
   }
   args.push_back(nullptr);
+  door.AnnounceHandOver();
   door.PrepareForExec();
-  const std::string handOver = EncodeHandOver(door.HandOverForExec());
-  setenv(kHandOverVariable, handOver.c_str(), 1);
+  const CallHandOver handOver = door.HandOverForExec();
+  CarryAcrossExec(handOver);
   HoldHangupSignals(true);
   execv(program.c_str(), args.data());
   HoldHangupSignals(false);
-  unsetenv(kHandOverVariable);
+  UndoCarry(handOver);
   door.ResumeAfterFailedExec();
   return ExecFailure::kNotStarted;
 }

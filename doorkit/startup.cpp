@@ -8,7 +8,7 @@
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/outside_text.h"
 #include "doorkit/caller_options.h"
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {
@@ -55,7 +55,9 @@ std::string ConfigPath(const std::string& name, const std::string& programDir) {
 // standard error has the paths.
 [[noreturn]] void StartupFailure(Door& door, const std::string& line,
                                  const std::string& forSysop = {}) {
-  door.ShowStartupError(line, forSysop.empty() ? line : forSysop);
+  // Names from the configuration file may hold any byte: none of them may
+  // clear or recolour the caller's screen or the sysop's terminal.
+  door.ShowStartupError(CleanText(line), CleanText(forSysop.empty() ? line : forSysop));
   throw DoorExit{kExitStartupError};
 }
 
@@ -147,7 +149,6 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   StartedDoor started;
   CallerInfo& caller = started.caller;
   caller.dropType = -1;
-  bool readOk = false;
 
   const std::string usage =
       std::string("Usage: ") + ProgramName(program) + " <configuration file name or path>";
@@ -177,48 +178,70 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
     const std::string id = "ERROR: the node identifier \"" + CleanText(config.nodeId) + "\" in ";
     StartupFailure(door, id + FileName(configName) + rule, id + configPath + rule);
   }
+  if (config.faultyItem != 0) {
+    const int n = config.faultyItem;
+    const std::string what = "line " + NumText(n) + " (" + std::string(ConfigItemMeaning(n)) + ")" +
+                             (n <= config.itemsRead ? " holds no number." : " is missing.");
+    StartupFailure(door, "ERROR: " + FileName(configName) + ": " + what,
+                   "ERROR: " + configPath + ": " + what);
+  }
   if (config.gamesPerPerson > 15) config.gamesPerPerson = 15;
 
   if (config.dropFilePath.empty()) {
     caller = LocalModeCaller();
-    readOk = true;
   } else {
+    // An unknown name and a missing file are different mistakes with different
+    // cures: the first is in the configuration, the second in the BBS's set-up.
+    const std::string name = FileName(config.dropFileAsWritten);
+    caller.dropType = DecideDropType(config.dropFilePath);
+    if (caller.dropType < 1 || caller.dropType > kDoor32Type) {
+      const std::string what =
+          " is not a drop-file name the door knows (BBS type not recognized): "
+          "DOOR32.SYS, DOOR.SYS, DORINFO*.DEF, INFO.BBS, CALLINFO.BBS, SFDOORS.DAT, "
+          "CHAIN.TXT, PCBOARD.SYS or DOBBS.BAT.";
+      StartupFailure(door, "ERROR: " + name + what, "ERROR: " + config.dropFileAsWritten + what);
+    }
     const std::string path = ResolvePathCaseInsensitive(config.dropFileAsWritten);
     std::string bytes;
-    if (FEXIST(path)) {
-      caller.dropType = DecideDropType(config.dropFilePath);
-      if (caller.dropType >= 1 && caller.dropType <= kDoor32Type && ReadFileBytes(path, bytes)) {
-        std::string error;
-        std::optional<CallerInfo> read = ReadDropFile(caller.dropType, bytes, &error);
-        if (!read) {
-          StartupFailure(door, "ERROR: " + FileName(path) + ": " + error + ".",
-                         "ERROR: " + path + ": " + error + ".");
-        }
-        int16_t type = caller.dropType;
-        caller = *read;
-        caller.dropType = type;
-        caller.dropFilePath = path;
-        caller.irqOverride = config.irqOverride;
-        readOk = true;
-      }
+    if (!FEXIST(path)) {
+      StartupFailure(door, "ERROR: " + name + " not found.",
+                     "ERROR: " + config.dropFileAsWritten + " not found.");
     }
-    if (!readOk) {
-      const std::string what = " not found or BBS type not recognized.";
-      StartupFailure(door, "ERROR: " + FileName(config.dropFileAsWritten) + what,
-                     "ERROR: " + config.dropFileAsWritten + what);
+    if (!ReadFileBytes(path, bytes)) {
+      StartupFailure(door, "ERROR: " + name + " cannot be read.",
+                     "ERROR: " + path + " cannot be read.");
     }
+    std::string error;
+    std::optional<CallerInfo> read = ReadDropFile(caller.dropType, bytes, &error);
+    if (!read) {
+      StartupFailure(door, "ERROR: " + FileName(path) + ": " + error + ".",
+                     "ERROR: " + path + ": " + error + ".");
+    }
+    const int16_t type = caller.dropType;
+    caller = *read;
+    caller.dropType = type;
+    caller.dropFilePath = path;
+    caller.irqOverride = config.irqOverride;
+    ApplyDropFileOptions(caller, options);
   }
 
   // The drop file is outside text: what it says goes on other callers' screens
   // (the lists, the messages, the bulletins) and the sysop's status line.
   door.SetShellAllowed(options.sysopShell);
   caller.userName = CleanText(ProperCase(caller.userName));
+  if (!options.leagueTag.empty()) {
+    caller.userName = CleanText(LeagueName(caller.userName, options.leagueTag));
+  }
   caller.location = CleanText(caller.location);
   door.SetCallerLine(ChooseCallerLine(caller, options, nullptr));
 
   // The F1/F2 traps live in the kit and are armed from InitDoor on.
   int portMode = 0;
-  door.InitDoor(DefaultKitMessages(caller), DefaultKitOptions(), portMode, 2, caller.irqOverride);
+  // The program's own status line from the first paint on: the kit's default
+  // (with a chat key that every program switches off) would flash by first.
+  KitMessages messages = DefaultKitMessages(caller);
+  messages[Msg::kStatusText] = StatusText(program) + Door::MultitaskerName(door.MultitaskerKind());
+  door.InitDoor(messages, DefaultKitOptions(), portMode, 2, caller.irqOverride);
   door.SetOption(Opt::kNoChat, 1);
   door.SetOption(Opt::kStatusColour, 64);
   if (door.MultitaskerKind() == 1) door.ReleaseTimeSlice();

@@ -6,64 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/base/decimal.h"
+#include "doorkit/caller_options.h"
 #include "doorkit/door.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
 
-struct ConfigItems {
-  std::string nodeId;
-  std::string dropFilePath;       // upper-cased, IRQ split off: decides the layout
-  std::string dropFileAsWritten;  // the same path as the sysop wrote it: opened
-  std::string unused3, unused4, unused5;
-  std::string winsBulletinAnsi;
-  std::string winsBulletinAscii;
-  std::string fameBulletinAnsi;
-  std::string fameBulletinAscii;
-  int16_t gamesPerPerson = 0;
-  int16_t forfeitDays = 0;
-  int16_t fameWins = 0;
-  int16_t irqOverride = 0;
-};
-
-struct CallerInfo {
-  std::string dropFilePath;
-  int16_t dropType = -1;
-  int16_t irqOverride = 0;
-  std::string userName;
-  std::string location;
-  std::string baudText;
-  std::string portText;
-  std::string graphicsText;
-  std::string minutesText;
-  std::string securityText;
-  // DOOR32.SYS only: comm type (0 local, 1 serial, 2 telnet) and the comm or
-  // socket handle the BBS passed; -1 from every other layout.
-  int16_t commType = -1;
-  int32_t commHandle = -1;
-};
-
-enum class Program { kQuintara, kPcquin };
-
-// Items 1-12 from the file's text. Never fails: missing items stay empty / 0.
-ConfigItems ParseConfig(std::string_view text);
-// DecimalNumber read up to the first character that cannot continue it
-// (leading blanks skipped), rounded to the nearest integer (halves to even) and
-// held to 16 bits. Text without a leading number gives 0.
-int16_t DecimalValue(std::string_view text);
-// A number held to -2147483647..2147483647 and cut to a whole number.
-int32_t Held32(double value);
-// DecimalNumber rounded to the nearest integer (halves to even), held as Held32.
-int32_t DecimalWhole(std::string_view text);
-// Item 2 split into path and IRQ: only a trailing "/<number>" after a path whose
-// last name is a drop-file layout's is an IRQ, since Linux paths contain "/".
-void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq);
-// -1 when no row matches; the last matching row wins.
-int16_t DecideDropType(std::string_view upperPath);
-// The reader of `dropType` over the file's bytes. Empty optional with `error` set
-// when the file ends before the last line (or byte) the layout reads.
-std::optional<CallerInfo> ReadDropFile(int16_t dropType, std::string_view bytes,
-                                       std::string* error);
 // A node identifier names the node's files in the program directory: printable
 // characters only, no "/" and no "..".
 bool UsableNodeId(std::string_view id);

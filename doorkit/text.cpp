@@ -1,69 +1,15 @@
-// Text helpers of the kit.
-#include <algorithm>
-#include <array>
+// The kit's own reading of its numeric messages.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "doorkit/base/decimal.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 
 namespace doorkit {
 
-std::string ProperCase(std::string_view text) {
-  std::string out(text);
-  bool startOfWord = true;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      if (startOfWord) c = static_cast<char>(c - 'a' + 'A');
-    } else if (c >= 'A' && c <= 'Z') {
-      if (!startOfWord) c = static_cast<char>(c - 'A' + 'a');
-    }
-    startOfWord = c == '\'' || c == ' ' || c == '-' || c == '.';
-  }
-  return out;
-}
-
-std::string NumText(int32_t n) { return std::to_string(n); }
-
-std::string SignedNumText(int32_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
-
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return std::string(text.substr(0, end));
-}
-
-void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,
-               char delimiter) {
-  const int wanted = std::clamp(count, 0, static_cast<int>(list.size()) - 1);
-  int stored = 0;
-  size_t pos = 0;
-  while (stored < wanted) {
-    size_t d = text.find(delimiter, pos);
-    if (d == std::string_view::npos) break;
-    list[static_cast<size_t>(++stored)] = std::string(text.substr(pos, d - pos));
-    pos = d + 1;
-  }
-  if (stored < wanted && !text.empty()) {
-    list[static_cast<size_t>(++stored)] = std::string(text.substr(std::min(pos, text.size())));
-  }
-  count = stored;
-}
-
 int32_t LeadingInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
-  }
-  return static_cast<int32_t>(negative ? -value : value);
+  return static_cast<int32_t>(WholeNumber(text, number_rule::kKitField));
 }
 
 }  // namespace doorkit

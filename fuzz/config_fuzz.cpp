@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/startup.h"
+#include "doorkit/base/outside_text.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 #ifndef DROP_TYPE
 #error "DROP_TYPE names the layout, 1-8"
@@ -19,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (caller) {
     // What start-up does with the fields next.
     doorkit::CallerInfo c = *caller;
-    c.userName = doorkit::ProperCase(c.userName);
-    (void)doorkit::DefaultKitMessages(c);
+    c.userName = doorkit::CleanText(doorkit::ProperCase(c.userName));
+    c.location = doorkit::CleanText(c.location);
   }
   return 0;
 }

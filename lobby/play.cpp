@@ -80,6 +80,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
       s.games.Path(), s.scorePaths, end,
       [&](const game::GameRecord& current) { return SameGame(current, base); },
       screens::WriteEndScreensOfEnd, s.pause);
+  RefreshStandings(s);
   if (ended == game::EndResult::kGameChanged) {
     GameChanged(s, g);
     WriteGamePrompt(d, g);
@@ -105,8 +106,11 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
   const game::GameRecord base = g.record;
 
   game::Rules::LoadBoard(g.record, g.board);
-  const std::optional<game::Move> move =
-      screens::AskMove(d, rules, g.board, player, [&] { DrawKeptFrame(d, g); });
+  // From the target's Enter to the next prompt the caller gets one change of
+  // screen: the prompt line, the targets taken back, the move and its captures.
+  std::optional<doorkit::Redraw> redraw;
+  const std::optional<game::Move> move = screens::AskMove(
+      d, rules, g.board, player, [&] { DrawKeptFrame(d, g); }, &redraw);
   if (!move) {
     WriteGamePrompt(d, g);
     return TurnEnd::kPrompt;
@@ -122,7 +126,12 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
     return FinishGame(s, g, base);
   }
   if (WriteMoveIfUnchanged(s.games, g.number, base, g.record) == MoveWrite::kGameChanged) {
+    // Its own screens, each drawn as one.
+    redraw.reset();
     GameChanged(s, g);
+  } else {
+    DrawKeptFrame(d, g);
+    g.rememberedTurn = g.record.turnName;
   }
   WriteGamePrompt(d, g);
   return TurnEnd::kPrompt;

@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
   auto limits = maint::ParseTail(tail);
   if (!limits) {
     std::fprintf(stderr,
-                 "usage: qntmaint DAYS FORFEITS  (e.g. qntmaint 7 3: forfeit turns "
-                 "older than 7 days, close games after a seat's 4th forfeit)\n");
+                 "usage: qntmaint DAYS FORFEITS  (two whole numbers, 0 or more; e.g. "
+                 "qntmaint 7 3: forfeit turns older than 7 days, close games after a "
+                 "seat's 4th forfeit)\n");
     return 2;
   }
   const std::string gameFile = doorkit::ProgramDir() + "quintara.dat";

@@ -11,14 +11,10 @@ namespace maint {
 
 namespace {
 
-// The doors' number rule: the decimal number at the start of `text` ("0x10" is
-// 0, "1e3" is 1), rounded to the nearest whole number with halves to even. No
-// number at all is a sysop's mistake: the usage line says so.
-std::optional<int> ReadNumber(std::string_view text) {
-  bool found = false;
-  const double v = std::nearbyint(doorkit::DecimalNumber(text, &found));
-  if (!found || v > 32767 || v < -32768) return std::nullopt;
-  return static_cast<int>(v);
+std::optional<int> ReadLimit(std::string_view text) {
+  auto v = doorkit::ReadWhole(text, doorkit::number_rule::kMaintLimit);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -52,9 +48,14 @@ std::optional<Limits> ParseTail(std::string_view tail) {
   size_t secondStart = second.find_first_not_of(' ');
   if (secondStart == std::string_view::npos) return std::nullopt;
   second.remove_prefix(secondStart);
-  // Leading blanks and a sign are all strtod may skip; anything else must be a digit.
-  auto a = ReadNumber(first);
-  auto b = ReadNumber(second);
+  // A third word is a mistake of the event's command line, not part of a limit.
+  const size_t afterSecond = second.find(' ');
+  if (afterSecond != std::string_view::npos &&
+      second.find_first_not_of(' ', afterSecond) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  auto a = ReadLimit(first);
+  auto b = ReadLimit(second);
   if (!a || !b) return std::nullopt;
   return Limits{*a, *b};
 }

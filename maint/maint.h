@@ -19,9 +19,9 @@ struct Limits {
   int forfeitLimit = 0;  // a game closes when a seat's count grows past this
 };
 
-// "7 3": split at the first blank after the leading ones; each part read as a
-// decimal number rounded to the nearest whole number. Empty when a part is
-// missing or does not begin with a number.
+// "7 3": split at the first blank after the leading ones; each part read by
+// number_rule::kMaintLimit. Empty when a part is missing, is no number, is
+// negative or past 16 bits, or a third word follows.
 std::optional<Limits> ParseTail(std::string_view tail);
 
 struct Date {

@@ -154,6 +154,7 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
     WritePrompt(p);
     return std::nullopt;
   }
+  ClearMessageLine(d);
   game::PlayMove(*p.neighbours, p.board, *move, kCaller);
   SetLastMove(p, *move);
   const game::PieceCounts c = game::Rules::CountPieces(p.board);
@@ -357,7 +358,7 @@ void ReturnToLobby(Pcquin& p) {
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Reloading Quintara");
   game::WriteReturnFlag(p.returnFlagPath, p.ThisCall(), p.pause);
-  const doorkit::ExecFailure failure = doorkit::ExecInPlace(d, p.programDir, "quintara", p.argv);
+  const doorkit::ExecFailure failure = screens::HandOverCall(p, "quintara");
   // No QUINTARA to return to: the flag must not greet the next caller, and this
   // one goes back to the BBS instead of waiting before a dead screen.
   game::DeleteReturnFlag(p.returnFlagPath, p.pause);

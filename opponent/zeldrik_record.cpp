@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "doorkit/base/decimal.h"
 #include "doorkit/base/outside_text.h"
 #include "game/game_record.h"
 
@@ -62,16 +63,7 @@ ZeldrikRecord DecodeZeldrikRecord(std::span<const uint8_t, kZeldrikRecordSize> b
 std::string CountText(int32_t n) { return (n < 0 ? "" : " ") + std::to_string(n); }
 
 int32_t CountValue(std::string_view field) {
-  size_t i = field.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  const bool negative = field[i] == '-';
-  if (field[i] == '-' || field[i] == '+') ++i;
-  int64_t value = 0;
-  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (field[i] - '0'), int64_t{INT32_MAX} + 1);
-  }
-  if (negative) value = -value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(doorkit::WholeNumber(field, doorkit::number_rule::kRecordCount));
 }
 
 ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir) {

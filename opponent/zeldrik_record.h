@@ -31,8 +31,8 @@ ZeldrikRecord DecodeZeldrikRecord(std::span<const uint8_t, kZeldrikRecordSize> b
 // A count as the file writes it: one leading blank (a minus sign when negative),
 // then the digits.
 std::string CountText(int32_t n);
-// A count field read back: leading blanks skipped, the whole number at its start
-// (a field of blanks or without a number is 0), held to 32 bits.
+// A count field read back by number_rule::kRecordCount (a field of blanks or
+// without a number is 0).
 int32_t CountValue(std::string_view field);
 
 struct ZeldrikRecordPaths {

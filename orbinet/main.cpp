@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "doorkit/base/command_line.h"
 #include "doorkit/door.h"
 #include "doorkit/startup.h"
 #include "orbinet/orbinet.h"
@@ -66,6 +67,15 @@ class TerminalPictureScreen final : public orbinet::PictureScreen {
   bool shown_ = false;
 };
 
+constexpr doorkit::ProgramInfo kAbout{
+    "orbinet", "",
+    "The sysop's own program, run at his terminal from the door directory (where\n"
+    "orbn.gph lies): about the Orbinet network and its Tolvane league, and the\n"
+    "application to join them, written to the current directory.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n"};
+
 int NeedsTerminal() {
   std::fputs("orbinet: ORBINET needs a terminal: run it at the console, with TERM set.\n", stderr);
   return kNoTerminal;
@@ -73,7 +83,13 @@ int NeedsTerminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto code = doorkit::AnswerStandardOptions(argc, argv, kAbout)) return *code;
+  if (argc > 1) {
+    std::fprintf(stderr, "orbinet: takes no arguments. ");
+    doorkit::PrintUsage(kAbout, stderr);
+    return kNoTerminal;
+  }
   doorkit::InstallSignalHandlers();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return NeedsTerminal();
   const orbinet::TerminalGraphics graphics =

@@ -116,32 +116,31 @@ void Choice(doorkit::Door& door, int col, char key, std::string_view word) {
   At(door, 5, col + 1, kCyan, kBlack, std::string(")") + std::string(word));
 }
 
+// One key, as in the picture menu: nothing to confirm with Enter.
 std::optional<ApplicationType> AskType(doorkit::Door& door) {
+  door.SetColor(kWhite, kBlack);
+  door.ClearScreen();
+  At(door, 5, 1, kCyan, kBlack, "What are you applying for? ");
+  Choice(door, 29, 'C', " Orbinet");
+  Choice(door, 47, 'L', " Tolvane");
+  Choice(door, 60, 'B', "oth");
+  Choice(door, 68, 'Q', "uit");
+  door.GotoXY(5, 75);
+  door.SetColor(kYellow, kBlack);
+  door.PrintText(">");
   for (;;) {
-    door.SetColor(kWhite, kBlack);
-    door.ClearScreen();
-    At(door, 5, 1, kCyan, kBlack, "What are you applying for? ");
-    Choice(door, 29, 'C', " Orbinet");
-    Choice(door, 47, 'L', " Tolvane");
-    Choice(door, 60, 'B', "oth");
-    Choice(door, 68, 'Q', "uit");
-    door.GotoXY(5, 75);
-    door.SetColor(kYellow, kBlack);
-    std::string answer;
-    door.InputLine(">", answer, kYellow, kBlack, 4);
-    if (answer.size() == 1) {
-      switch (Upper(answer[0])) {
-        case 'C':
-          return ApplicationType::kNetwork;
-        case 'L':
-          return ApplicationType::kLeague;
-        case 'B':
-          return ApplicationType::kBoth;
-        case 'Q':
-          return std::nullopt;
-        default:
-          break;
-      }
+    const std::string key = door.WaitKey();
+    switch (key.size() == 1 ? Upper(key[0]) : '\0') {
+      case 'C':
+        return ApplicationType::kNetwork;
+      case 'L':
+        return ApplicationType::kLeague;
+      case 'B':
+        return ApplicationType::kBoth;
+      case 'Q':
+        return std::nullopt;
+      default:
+        break;  // no such choice: the question stands
     }
   }
 }

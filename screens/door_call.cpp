@@ -24,7 +24,10 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
       returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       boardDataPath(dir + "board1.dat"),
-      who(dir + "who.on", started.config.nodeId, pause) {
+      who(dir + "who.on", started.config.nodeId, pause),
+      presence(game::NodePresence::Claim(dir, started.config.nodeId,
+                                         d.HandedOver() ? d.HandedOver()->presenceFd : -1)) {
+  door.SetCallPresence(presence ? presence->fd() : -1);
   // A message written to this node wakes the program's waits at once.
   door.WatchFile(nodeMessagePath);
 }
@@ -32,6 +35,10 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
 game::ReturnCall DoorCall::ThisCall() const {
   return {storedName, door.TheClock().Date(), door.TheClock().Seconds(),
           static_cast<int64_t>(::getpid())};
+}
+
+doorkit::ExecFailure HandOverCall(DoorCall& call, const std::string& program) {
+  return doorkit::ExecInPlace(call.door, call.programDir, program, call.argv);
 }
 
 }  // namespace screens

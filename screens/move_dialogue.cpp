@@ -19,12 +19,12 @@ constexpr Colour kRefusalColour = Colour::kYellow;
 constexpr Colour kFieldFg = Colour::kBlack, kFieldBg = Colour::kWhite;
 constexpr int kFieldLength = 2;
 
+// The answer, with the prompt still on the message line.
 std::string AskOnMessageLine(doorkit::Door& door, const std::string& prompt) {
   std::string typed;
   door.GotoXY(kMessageRow, kMessageCol);
   door.SetColor(kPromptColour, Colour::kBlack);
   door.InputLine(prompt, typed, kFieldFg, kFieldBg, kFieldLength);
-  ClearMessageLine(door);
   return typed;
 }
 
@@ -62,10 +62,12 @@ const char* ColourName(int player) {
 
 std::optional<game::Move> AskMove(doorkit::Door& door, const game::Rules& rules,
                                   game::BoardArray& board, int player,
-                                  const std::function<void()>& redraw) {
+                                  const std::function<void()>& redraw,
+                                  std::optional<doorkit::Redraw>* afterMove) {
   const std::string pieceText =
       AskOnMessageLine(door, std::string(" MOVE WHICH PIECE ? \x1b[0;36m(You are ") +
                                  ColourName(player) + ". 1 thru 58, 0 = Quit) \x1b[1;36m> ");
+  ClearMessageLine(door);
   const int32_t piece = doorkit::ReadNumber(pieceText);
   if (piece == 0) {
     game::Rules::ClearTargets(board);
@@ -86,15 +88,19 @@ std::optional<game::Move> AskMove(doorkit::Door& door, const game::Rules& rules,
   redraw();
 
   for (;;) {
+    if (afterMove) afterMove->emplace(door, doorkit::Redraw::kAtEnter);
     const int32_t target = doorkit::ReadNumber(AskOnMessageLine(
         door, " MOVE PIECE " + pieceText +
                   " TO: \x1b[0;36m(Valid moves in yellow or white. 0 = Quit) \x1b[1;36m> "));
+    // A move's prompt stays for the redraw after the move to clear with the rest.
+    if (game::Rules::ValidTarget(board, target)) return game::Move{piece, target};
+    if (afterMove) afterMove->reset();
+    ClearMessageLine(door);
     if (target == 0) {
       game::Rules::ClearTargets(board);
       redraw();
       return std::nullopt;
     }
-    if (game::Rules::ValidTarget(board, target)) return game::Move{piece, target};
     SayOnMessageLine(door, kRefusalColour, "Sorry, invalid move!, TRY AGAIN");
     door.DelayTicks(36);
     ClearMessageLine(door);

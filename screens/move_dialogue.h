@@ -25,10 +25,14 @@ const char* ColourName(int player);
 // are marked (4 one step, 5 two steps away) and shown through `redraw`, which
 // draws the board again keeping the frame; a wrong target is refused and asked
 // for again. Returns the move with its targets still marked, for the rules to
-// make; none when the caller typed 0 or a piece that is not his or not a cell,
-// with the board unmarked and the message line left for the caller's prompt.
+// make, and the target prompt still on the message line, for the redraw after
+// the move to clear; none when the caller typed 0 or a piece that is not his or
+// not a cell, with the board unmarked and the message line left for the
+// caller's prompt. Given `afterMove`, a move's Enter begins a redraw there, left
+// open for the caller to draw the move into: only the cells that change go out.
 std::optional<game::Move> AskMove(doorkit::Door& door, const game::Rules& rules,
                                   game::BoardArray& board, int player,
-                                  const std::function<void()>& redraw);
+                                  const std::function<void()>& redraw,
+                                  std::optional<doorkit::Redraw>* afterMove = nullptr);
 
 }  // namespace screens

@@ -11,8 +11,9 @@ bool LooksLikeOption(std::string_view word) {
 }
 
 void PrintUsage(const ProgramInfo& info, std::FILE* to) {
-  std::fprintf(to, "Usage: %.*s %.*s\n", static_cast<int>(info.name.size()), info.name.data(),
-               static_cast<int>(info.synopsis.size()), info.synopsis.data());
+  std::fprintf(to, "Usage: %.*s%s%.*s\n", static_cast<int>(info.name.size()), info.name.data(),
+               info.synopsis.empty() ? "" : " ", static_cast<int>(info.synopsis.size()),
+               info.synopsis.data());
 }
 
 std::optional<int> AnswerStandardOptions(int argc, const char* const* argv, const ProgramInfo& info,

@@ -16,6 +16,13 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// Alike as the caller sees them: the same character in the same colours, or two
+// blanks on one background (a blank's foreground shows nowhere, so a redraw of
+// the changes leaves it as it stands).
+constexpr bool SeenAlike(Cell a, Cell b) {
+  return a == b || (a.ch == ' ' && b.ch == ' ' && (a.attr & 0xF0) == (b.attr & 0xF0));
+}
+
 struct CellBuffer {
   std::array<Cell, kScreenCols * kScreenRowsMax> cells{};
   int cursorRow = 1;  // 1-based

@@ -25,6 +25,9 @@ struct LocalKey {
 inline constexpr uint8_t kScanF1 = 59, kScanF2 = 60, kScanF10 = 68;
 inline constexpr uint8_t kScanAltH = 35, kScanAltJ = 36, kScanAltC = 46, kScanAltR = 19,
                          kScanAltX = 45, kScanAltMinus = 130, kScanAltEquals = 131;
+// No BIOS key: a watching sysop's F10, delivered as a sysop key (alt set) that
+// opens a chat with the caller.
+inline constexpr uint8_t kScanSysopChat = 0xF0;
 
 class LocalConsole {
  public:
@@ -43,6 +46,11 @@ class LocalConsole {
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
   virtual bool Headless() const = 0;
+  // The kit tells the console when a sysop chat begins and ends (a watcher's
+  // keys then reach the chat).
+  virtual void ChatModeChanged(bool /*on*/) {}
+  // The other door program is about to take the call over in this process.
+  virtual void HandingOver() {}
 };
 
 // TerminalConsole when standard input and output are a terminal and the caller

@@ -17,6 +17,7 @@ namespace {
 constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 constexpr uint8_t kBright = 0x08;
 constexpr char kFormFeed = 12;
+constexpr std::string_view kNewLine = "\r\n";
 // A gap longer than this is never cheaper to send again than to skip.
 constexpr int kLongestResend = 8;
 // Islands of a colour of their own up to this length are sent later, when the
@@ -107,17 +108,23 @@ class Encoder {
     return codes_ == ScreenCodes::kAnsi ? AnsiColour(from, to) : AvatarColour(from, to);
   }
 
-  // The shortest way from the pen to (row, col).
+  // The shortest way from the pen to (row, col). A line feed always goes out
+  // as CR LF: BBS packages and telnet servers turn a bare LF into CR LF on its
+  // way to the caller, so no move may rely on an LF keeping the column.
   std::string Move(int row, int col) const {
     if (pen_.placed && pen_.row == row && pen_.col == col) return {};
-    // Positions reach the window only; the rows below it by line feeds.
-    std::string best = row <= winBottom_
-                           ? Position(row, col)
-                           : Position(winBottom_, col) + std::string(row - winBottom_, '\n');
+    // Positions reach the window only; the rows below it by new lines.
+    std::string best =
+        row <= winBottom_
+            ? Position(row, col)
+            : Position(winBottom_, 1) + Repeated(kNewLine, row - winBottom_) + Horizontal(1, col);
     if (pen_.placed) {
-      const std::string down = Vertical(row);
-      best = Shorter(best, down + Horizontal(pen_.col, col));
-      best = Shorter(best, down + "\r" + Horizontal(1, col));
+      if (const std::optional<std::string> steps = Vertical(row)) {
+        best = Shorter(best, *steps + Horizontal(pen_.col, col));
+        best = Shorter(best, "\r" + *steps + Horizontal(1, col));
+      }
+      if (row > pen_.row)
+        best = Shorter(best, Repeated(kNewLine, row - pen_.row) + Horizontal(1, col));
     }
     return best;
   }
@@ -168,14 +175,15 @@ class Encoder {
     return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + ansiFinal;
   }
 
-  std::string Vertical(int row) const {
+  // Cursor up or down to `row`, keeping the column; none when a move down
+  // cannot get there (it stops at the window's last row, or below the window
+  // at the screen's).
+  std::optional<std::string> Vertical(int row) const {
     const int from = pen_.row;
-    if (row < from) return Steps(from - row, 'A', avatar::kCursorUp);
-    if (row == from) return {};
-    // A line feed goes on below the window; moves down stop at its last row.
-    std::string feeds(row - from, '\n');
+    if (row <= from) return Steps(from - row, 'A', avatar::kCursorUp);
     const int limit = from > winBottom_ ? kScreenRowsMax : winBottom_;
-    return row <= limit ? Shorter(feeds, Steps(row - from, 'B', avatar::kCursorDown)) : feeds;
+    if (row > limit) return std::nullopt;
+    return Steps(row - from, 'B', avatar::kCursorDown);
   }
 
   std::string Horizontal(int from, int col) const {
@@ -189,23 +197,40 @@ class Encoder {
   std::string out_;
 };
 
-bool SameScreen(const LocalScreen& a, const LocalScreen& b) {
-  return a.Cells().cells == b.Cells().cells && a.Row() == b.Row() && a.Col() == b.Col() &&
-         a.Attr() == b.Attr() && a.AtRest() == b.AtRest();
-}
-
 // One row as the caller has it while its changes are chosen, and the cells that
 // a later pass writes again: until then anything may stand there, so a gap
 // over them is crossed by writing whatever is cheapest instead of moving.
 struct RowCells {
   std::array<Cell, kScreenCols + 1> have{};
   std::array<bool, kScreenCols + 1> later{};
+  // A blank on the background wanted is right whatever its foreground: the
+  // foreground of a blank shows nowhere.
+  bool byLook = false;
+
+  bool Looks(const Cell& a, const Cell& b) const {
+    return a == b || (byLook && a.ch == ' ' && b.ch == ' ' && (a.attr & 0xF0) == (b.attr & 0xF0));
+  }
+  // The caller already sees `want` in column c.
+  bool Right(int c, const Cell& want) const { return Looks(have[c], want); }
 };
 
-RowCells RowOf(const LocalScreen& screen, int row) {
+RowCells RowOf(const LocalScreen& screen, int row, bool byLook) {
   RowCells r;
+  r.byLook = byLook;
   for (int c = 1; c <= kScreenCols; ++c) r.have[c] = screen.At(row, c);
   return r;
+}
+
+bool SameScreen(const LocalScreen& a, const LocalScreen& b, bool byLook) {
+  RowCells looks;
+  looks.byLook = byLook;
+  for (int row = 1; row <= kScreenRowsMax; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (!looks.Looks(a.At(row, col), b.At(row, col))) return false;
+    }
+  }
+  return a.Row() == b.Row() && a.Col() == b.Col() && a.Attr() == b.Attr() &&
+         a.AtRest() == b.AtRest();
 }
 
 // The cells from the pen to `col` written over (unchanged ones again, in their
@@ -222,7 +247,7 @@ bool CrossGap(Encoder& e, RowCells& r, const LocalScreen& to, int row, int col) 
   std::array<Cell, kLongestResend> written;
   for (int c = pen.col; c < col; ++c) {
     const Cell& cell = to.At(row, c);
-    if (r.have[c] == cell) {
+    if (r.Right(c, cell)) {
       if (!Writable(cell.ch)) return false;
       resend += e.Colour(attr, cell.attr);
       attr = cell.attr;
@@ -248,7 +273,7 @@ int RunLength(const RowCells& r, const LocalScreen& to, int row, int col) {
   int changed = 1;
   for (int c = col + 1; c <= kScreenCols && to.At(row, c) == first; ++c) {
     if (row == kScreenRowsMax && c == kScreenCols) break;
-    if (!(r.have[c] == first)) changed = c - col + 1;
+    if (!r.Right(c, first)) changed = c - col + 1;
   }
   return changed;
 }
@@ -263,9 +288,9 @@ int BlanksToEnd(const RowCells& r, const LocalScreen& to, int row, int col) {
   int pending = 0;
   for (int c = col; c <= kScreenCols; ++c) {
     const Cell& cell = to.At(row, c);
-    if (cell == blank) {
-      if (!(r.have[c] == cell)) ++pending;
-    } else if (!r.later[c] || r.have[c] == cell) {
+    if (r.Looks(blank, cell)) {
+      if (!r.Right(c, cell)) ++pending;
+    } else if (!r.later[c] || r.Right(c, cell)) {
       return 0;
     }
   }
@@ -292,13 +317,13 @@ bool DeferIsland(const Encoder& e, RowCells& r, const LocalScreen& to, int row, 
   int length = 0;
   while (col + length <= kScreenCols && length <= kLongestIsland) {
     const Cell& cell = to.At(row, col + length);
-    if (cell.attr != attr || r.have[col + length] == cell || !Writable(cell.ch)) break;
+    if (cell.attr != attr || r.Right(col + length, cell) || !Writable(cell.ch)) break;
     ++length;
   }
   const int after = col + length;
   if (length == 0 || length > kLongestIsland || after > kScreenCols) return false;
   const Cell& next = to.At(row, after);
-  if (next.attr != pen.attr || r.have[after] == next) return false;
+  if (next.attr != pen.attr || r.Right(after, next)) return false;
   const size_t inline_ = e.Colour(pen.attr, attr).size() + e.Colour(attr, pen.attr).size();
   if (inline_ <= kIslandSaving) return false;
   islands.push_back({row, col, length, attr});
@@ -314,7 +339,7 @@ bool EncodeRow(Encoder& e, RowCells& r, const LocalScreen& to, int row,
   int col = 1;
   while (col <= kScreenCols) {
     const Cell& cell = to.At(row, col);
-    if (r.have[col] == cell || (layer >= 0 && cell.attr != layer)) {
+    if (r.Right(col, cell) || (layer >= 0 && cell.attr != layer)) {
       ++col;
       continue;
     }
@@ -374,7 +399,7 @@ bool EncodeLayers(Encoder& e, RowCells& r, const LocalScreen& to, int row,
   for (size_t i = 0; i < layers.size(); ++i) {
     for (int c = 1; c <= kScreenCols; ++c) {
       const Cell& cell = to.At(row, c);
-      r.later[c] = !(r.have[c] == cell) &&
+      r.later[c] = !r.Right(c, cell) &&
                    std::find(layers.begin() + i + 1, layers.end(), cell.attr) != layers.end();
     }
     if (!EncodeRow(e, r, to, row, islands, wrote, layers[i])) return false;
@@ -393,9 +418,9 @@ struct RowTrial {
 // The row drawn as it is or a colour at a time, either of them after a clear to
 // its end in the colour of a run of blanks that reaches it or nearly (a prompt's
 // line), whichever is shortest.
-bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row,
+bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, int row, bool byLook,
                    std::vector<Island>& islands, bool& wrote) {
-  const RowTrial start{e, RowOf(from, row), islands, wrote};
+  const RowTrial start{e, RowOf(from, row, byLook), islands, wrote};
   std::optional<RowTrial> best;
   // A trial's bytes, with those its islands will cost later: their cells and a
   // move to each.
@@ -417,7 +442,7 @@ bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, i
     std::vector<uint8_t> layers;
     for (int col = 1; col <= kScreenCols; ++col) {
       const Cell& cell = to.At(row, col);
-      if (base.r.have[col] == cell) continue;
+      if (base.r.Right(col, cell)) continue;
       if (std::find(layers.begin(), layers.end(), cell.attr) == layers.end()) {
         layers.push_back(cell.attr);
       }
@@ -447,9 +472,9 @@ bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, i
   int tried = 0;
   for (int col = 1; col <= kScreenCols && tried < kEraseTrials; ++col) {
     const Cell& cell = to.At(row, col);
-    if (cell.ch != ' ' || start.r.have[col] == cell) continue;
+    if (cell.ch != ' ' || start.r.Right(col, cell)) continue;
     int run = 1;
-    while (col + run <= kScreenCols && to.At(row, col + run) == cell) ++run;
+    while (col + run <= kScreenCols && start.r.Looks(cell, to.At(row, col + run))) ++run;
     if (run < kShortestErase) continue;
     ++tried;
     RowTrial erased = start;
@@ -467,14 +492,10 @@ bool EncodeRowBest(Encoder& e, const LocalScreen& from, const LocalScreen& to, i
   return true;
 }
 
-}  // namespace
-
-std::string ClearCode(ScreenCodes codes) {
-  return codes == ScreenCodes::kAnsi ? std::string("\x1b[m\x1b[2J") : std::string(1, kFormFeed);
-}
-
-std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScreen& to,
-                                         ScreenCodes codes) {
+// The bytes from `from` to `to`; `byLook`: blanks of the right background are
+// left as they stand.
+std::optional<std::string> Encode(const LocalScreen& from, const LocalScreen& to, ScreenCodes codes,
+                                  bool byLook) {
   if (!from.AtRest() || !to.AtRest() || from.WinTop() != 1 || to.WinTop() != 1 ||
       from.WinBottom() != to.WinBottom()) {
     return std::nullopt;
@@ -487,7 +508,7 @@ std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScr
   bool wrote = false;
   std::vector<Island> islands;
   for (int row = 1; row <= kScreenRowsMax; ++row) {
-    if (!EncodeRowBest(e, from, to, row, islands, wrote)) return std::nullopt;
+    if (!EncodeRowBest(e, from, to, row, byLook, islands, wrote)) return std::nullopt;
   }
   // The islands, a colour at a time, in the order met.
   std::stable_sort(islands.begin(), islands.end(),
@@ -507,8 +528,19 @@ std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScr
 
   LocalScreen check = from;
   check.Feed(e.out());
-  if (!SameScreen(check, to)) return std::nullopt;
+  if (!SameScreen(check, to, byLook)) return std::nullopt;
   return std::move(e.out());
+}
+
+}  // namespace
+
+std::string ClearCode(ScreenCodes codes) {
+  return codes == ScreenCodes::kAnsi ? std::string("\x1b[m\x1b[2J") : std::string(1, kFormFeed);
+}
+
+std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScreen& to,
+                                         ScreenCodes codes) {
+  return Encode(from, to, codes, true);
 }
 
 std::optional<std::string> EncodeFromClear(const LocalScreen& from, const LocalScreen& to,
@@ -516,7 +548,8 @@ std::optional<std::string> EncodeFromClear(const LocalScreen& from, const LocalS
   LocalScreen cleared = from;
   const std::string clear = ClearCode(codes);
   cleared.Feed(clear);
-  std::optional<std::string> rest = EncodeChanges(cleared, to, codes);
+  // A full screen keeps every cell's colours, blanks' too.
+  std::optional<std::string> rest = Encode(cleared, to, codes, false);
   if (!rest) return std::nullopt;
   return clear + *rest;
 }

@@ -12,8 +12,10 @@ namespace doorkit {
 
 enum class ScreenCodes { kAnsi, kAvatar };
 
-// Bytes that turn `from` into `to`, cell for cell and attribute for attribute,
-// and leave the cursor and the current attribute where `to` has them. Only
+// Bytes that turn `from` into `to` as the caller sees it: cell for cell and
+// attribute for attribute, but for blanks, which are right on the background
+// `to` gives them whatever their foreground (it shows nowhere); they leave the
+// cursor and the current attribute where `to` has them. Only
 // codes that the caller's terminal and the local interpreter take alike are
 // used, and the first move is a position, never a relative move, so that a
 // cursor waiting to wrap or not homed by a clear does not matter. Nothing when
@@ -27,7 +29,8 @@ std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScr
 // ESC[m ESC[2J (blank in white on black), AVATAR FF (blank in cyan).
 std::string ClearCode(ScreenCodes codes);
 
-// ClearCode, then EncodeChanges from the cleared screen.
+// ClearCode, then the bytes from the cleared screen to `to`, every attribute
+// as `to` has it.
 std::optional<std::string> EncodeFromClear(const LocalScreen& from, const LocalScreen& to,
                                            ScreenCodes codes);
 

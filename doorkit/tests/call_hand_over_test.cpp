@@ -21,13 +21,14 @@ TEST(CallHandOver, ComesBackAsItWentAndOnlyToItsOwnProcess) {
   t.c_cc[VERASE] = 0x7f;
   cfsetispeed(&t, B38400);
   cfsetospeed(&t, B38400);
-  CallHandOver h{static_cast<int64_t>(getpid()), true, TermiosText(t), "a;b=1"};
+  CallHandOver h{static_cast<int64_t>(getpid()), true, TermiosText(t), "a;b=1", 7};
 
   setenv(kHandOverVariable, EncodeHandOver(h).c_str(), 1);
   const std::optional<CallHandOver> back = TakeHandOverFromEnvironment();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->utf8, std::optional<bool>(true));
   EXPECT_EQ(back->nodeId, "a;b=1");
+  EXPECT_EQ(back->presenceFd, 7);
   const std::optional<termios> settings = TermiosFromText(back->terminal);
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->c_iflag, t.c_iflag);
@@ -41,7 +42,8 @@ TEST(CallHandOver, ComesBackAsItWentAndOnlyToItsOwnProcess) {
   // dropped, and gone from the environment all the same.
   h.pid += 1;
   for (const std::string& text :
-       {EncodeHandOver(h), std::string("utf8=1;term=zz"), std::string("pid=x")}) {
+       {EncodeHandOver(h), std::string("utf8=1;term=zz"), std::string("pid=x"),
+        "pid=" + std::to_string(getpid()) + ";lock=-1", "pid=" + std::to_string(getpid()) + ";lock=3x"}) {
     setenv(kHandOverVariable, text.c_str(), 1);
     EXPECT_FALSE(TakeHandOverFromEnvironment()) << text;
     EXPECT_EQ(std::getenv(kHandOverVariable), nullptr);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "doorkit/startup.h"
 
 namespace doorkit {
@@ -47,9 +51,9 @@ TEST(DecimalValue, ReadsLeadingNumberRoundedAndHeldTo16Bits) {
     const char* text;
     int16_t value;
   } cases[] = {
-      {"12", 12},       {"  12abc", 12},    {"-3", -3}, {"2.5", 2}, {"3.5", 4},
-      {"2.6", 3},       {".7", 1},          {"abc", 0}, {"", 0},    {"-", 0},
-      {"99999", 32767}, {"-99999", -32768}, {"1e3", 1},
+      {"12", 12},       {"  12abc", 12},    {"-3", -3},    {"2.5", 2}, {"3.5", 4},
+      {"2.6", 3},       {".7", 1},          {"abc", 0},    {"", 0},    {"-", 0},
+      {"99999", 32767}, {"-99999", -32768}, {"1e3", 1000},
   };
   for (const Case& k : cases) EXPECT_EQ(DecimalValue(k.text), k.value) << k.text;
 }
@@ -82,7 +86,7 @@ TEST(SplitDropFileItem, IrqOnlyAfterADropFileName) {
   EXPECT_EQ(c.irqOverride, 7);
 }
 
-TEST(DecideDropType, LastMatchingRowWins) {
+TEST(DecideDropType, TheFileNameAloneDecidesAndItsLastMatchingRowWins) {
   struct Case {
     const char* path;
     int16_t type;
@@ -93,16 +97,55 @@ TEST(DecideDropType, LastMatchingRowWins) {
       {"/BBS/INFO.BBS.OLD", -1},  // INFO.BBS only at the end
       {"/BBS/CALLINFO.BBS", 4},
       {"C:\\SFDOORS.DAT", 5},
-      {"/SF/NODE1.DAT", 5},  // "SF" and ".DAT" anywhere
+      {"/BBS/NODE1SF.DAT", 5},  // "SF" and ".DAT" anywhere in the name
       {"/BBS/CHAIN.TXT", 6},
       {"/BBS/PCBOARD.SYS", 7},
+      {"/BBS/DORINFO1PCBOARD.SYS", 7},
+      // Directories say nothing: a temporary one may be named anything.
+      {"/TMP/SF/USERS.DAT", -1},
+      {"/TMP/STARTUP-ASFX1Q/DOOR.SYS", 2},
       {"/BBS/DORINFO/PCBOARD.SYS", 7},
-      {"C:\\PCBOARD\\DOOR.SYS", 7},
+      {"C:\\PCBOARD\\DOOR.SYS", 2},
+      {"C:DOOR.SYS", 2},
       {"/BBS/DOBBS.BAT", 8},
       {"/BBS/USERS.DAT", -1},
       {"", -1},
   };
   for (const Case& k : cases) EXPECT_EQ(DecideDropType(k.path), k.type) << k.path;
+}
+
+std::string SourceFile(const std::string& name) {
+  std::ifstream in(std::string(QUINTARA_SOURCE_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The sample that the install lays out is whole, and points where the README
+// installs the door.
+TEST(ParseConfig, TheInstalledSampleIsWholeAndMatchesTheReadme) {
+  const std::string sample = SourceFile("lobby/quintara.cfg");
+  const ConfigItems c = ParseConfig(sample);
+  EXPECT_EQ(c.faultyItem, 0);
+  EXPECT_GT(DecideDropType(c.dropFilePath), 0) << c.dropFilePath;
+  const std::string prefix = "/opt/bbs/doors/quintara";
+  EXPECT_NE(SourceFile("README.md").find("--prefix " + prefix + "\n"), std::string::npos);
+  for (const std::string& bulletin : {c.winsBulletinAnsi, c.winsBulletinAscii,
+                                      c.fameBulletinAnsi, c.fameBulletinAscii}) {
+    EXPECT_EQ(bulletin.rfind(prefix + "/", 0), 0u) << bulletin;
+  }
+  for (const char* layout : {"DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF", "INFO.BBS", "CALLINFO.BBS",
+                             "SFDOORS.DAT", "CHAIN.TXT", "PCBOARD.SYS", "DOBBS.BAT"}) {
+    EXPECT_NE(sample.find(layout), std::string::npos) << layout;
+  }
+}
+
+TEST(ParseConfig, NamesTheFirstItemTheDoorCannotRunWithout) {
+  const std::string whole = "1\n\nx\nx\nx\nw\nw\nf\nf\n5\n14\n10\n";
+  EXPECT_EQ(ParseConfig(whole).faultyItem, 0);
+  EXPECT_EQ(ParseConfig("").faultyItem, 1);
+  EXPECT_EQ(ParseConfig("1").faultyItem, 2);
+  EXPECT_EQ(ParseConfig("1,,x,x,x,w,w,f,f,5,14").faultyItem, 12);  // commas end items too
+  EXPECT_EQ(ParseConfig("1\n\nx\nx\nx\nw\nw\nf\nf\n5\n14\nten\n").faultyItem, 12);
+  EXPECT_EQ(ParseConfig("1\n\nx\nx\nx\nw\nw\nf\nf\n5\n\n10\n").faultyItem, 11);
 }
 
 }  // namespace

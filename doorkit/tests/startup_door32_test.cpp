@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "doorkit/caller_options.h"
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
 

@@ -165,15 +165,36 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
   Write("control.cfg", "1\x1b[2J\r\n\r\n");
   const std::string rule =
       " is not usable in a file name: printable characters only, without \"/\" or \"..\".";
+  const std::string unknown =
+      " is not a drop-file name the door knows (BBS type not recognized): DOOR32.SYS, "
+      "DOOR.SYS, DORINFO*.DEF, INFO.BBS, CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT, PCBOARD.SYS "
+      "or DOBBS.BAT.";
+  WriteConfig("gone.cfg", dir_ + "gone/users.dat");
+  WriteConfig("junk.cfg", dir_ + "do\x1b[2Jor.sys");  // an unknown name is said so, file or not
+  Write("one.cfg", "1\r\n");
+  Write("eleven.cfg", "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n5\r\n14\r\n");
+  Write("words.cfg",
+        "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\nfive\r\n14\r\n10\r\n");
   struct {
     const char* tail;
     std::string line;   // the caller's: file names only
     std::string sysop;  // standard error's: the paths
   } cases[] = {
-      {"missing.cfg", "ERROR: door.sys not found or BBS type not recognized.",
-       "ERROR: " + dir_ + "door.sys not found or BBS type not recognized."},
-      {"unknown.cfg", "ERROR: users.dat not found or BBS type not recognized.",
-       "ERROR: " + dir_ + "users.dat not found or BBS type not recognized."},
+      {"missing.cfg", "ERROR: door.sys not found.", "ERROR: " + dir_ + "door.sys not found."},
+      {"unknown.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "users.dat" + unknown},
+      {"gone.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "gone/users.dat" + unknown},
+      {"junk.cfg", "ERROR: do [2Jor.sys" + unknown, "ERROR: " + dir_ + "do [2Jor.sys" + unknown},
+      // Every line the door reads must be there, and the settings must be numbers.
+      {"one.cfg", "ERROR: one.cfg: line 2 (drop file's path, empty for local mode) is missing.",
+       "ERROR: " + dir_ + "one.cfg: line 2 (drop file's path, empty for local mode) is missing."},
+      {"eleven.cfg",
+       "ERROR: eleven.cfg: line 12 (wins that put the leader into the hall of fame) is missing.",
+       "ERROR: " + dir_ +
+           "eleven.cfg: line 12 (wins that put the leader into the hall of fame) is missing."},
+      {"words.cfg",
+       "ERROR: words.cfg: line 10 (games one caller may be in at once) holds no number.",
+       "ERROR: " + dir_ +
+           "words.cfg: line 10 (games one caller may be in at once) holds no number."},
       {"short.cfg",
        "ERROR: chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
        "data) is missing.",

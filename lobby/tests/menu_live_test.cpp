@@ -81,12 +81,14 @@ class LiveMenuTest : public ::testing::Test {
 
   std::string Row(int row) const { return door_->Screen().RowText(row); }
   // A row's characters and attributes.
+  // A row's characters and colours as the caller sees them: a blank shows only
+  // its background, so a redraw leaves a blank's foreground as it stands.
   std::string CellsOf(int row) const {
     std::string out;
     for (int col = 1; col <= 80; ++col) {
       const doorkit::Cell c = door_->Screen().At(row, col);
       out += static_cast<char>(c.ch);
-      out += static_cast<char>(c.attr);
+      out += static_cast<char>(c.ch == ' ' ? c.attr & 0xF0 : c.attr);
     }
     return out;
   }

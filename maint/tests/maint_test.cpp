@@ -98,7 +98,13 @@ TEST(MaintTail, SplitsAtTheFirstBlankAndRounds) {
       {"", false, 0, 0},
       // The doors' rule: a leading decimal number, read up to what cannot go on.
       {"0x10 1", true, 0, 1},
-      {"1e3 2", true, 1, 2},
+      {"1e1 2", true, 10, 2},
+      // A negative limit, one past 16 bits or a third word is the sysop's mistake.
+      {"-1 3", false, 0, 0},
+      {"7 -3", false, 0, 0},
+      {"40000 3", false, 0, 0},
+      {"7 3 5", false, 0, 0},
+      {"7 3  ", true, 7, 3},
       {"7days 3", true, 7, 3},
       {"inf 3", false, 0, 0},
       {"nan 3", false, 0, 0},

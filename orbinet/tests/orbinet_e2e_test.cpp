@@ -65,7 +65,7 @@ class Orbinet : public ::testing::Test {
                     const std::vector<std::string>& games) {
     t.Type("f");
     ASSERT_TRUE(t.WaitFor("What are you applying for?"));
-    t.TypeLines({type});
+    t.Type(type);
     ASSERT_TRUE(t.WaitFor("Orbinet/Tolvane Application"));
     t.TypeLines(answers);
     ASSERT_TRUE(t.WaitFor("Is the above correct?"));
@@ -111,7 +111,7 @@ TEST_F(Orbinet, NetworkApplicationWithItsFormAndConferenceList) {
   EXPECT_EQ(t.Row(5).substr(0, 27), "What are you applying for? ");
   for (int col : {29, 47, 60, 68}) EXPECT_EQ(t.Screen().At(5, col).attr, 0x0E) << col;
   EXPECT_EQ(t.Row(5)[74], '>');
-  t.TypeLines({"c"});
+  t.Type("c");  // one key, no Enter
   ASSERT_TRUE(t.WaitFor("Orbinet/Tolvane Application"));
   const std::vector<std::string> answers = FormAnswers("Smith");
   t.TypeLines(answers);
@@ -155,7 +155,7 @@ TEST_F(Orbinet, LeagueApplicationNeverShowsTheConferences) {
   WaitMenu(t);
   t.Type("F");
   ASSERT_TRUE(t.WaitFor("What are you applying for?"));
-  t.TypeLines({"L"});
+  t.Type("L");
   ASSERT_TRUE(t.WaitFor("Orbinet/Tolvane Application"));
   t.TypeLines(FormAnswers("Abcdefghij"));
   t.TypeLines({"Y"});
@@ -200,7 +200,7 @@ TEST_F(Orbinet, NoAtAConfirmationAsksThatScreenAgain) {
   WaitMenu(t);
   t.Type("F");
   ASSERT_TRUE(t.WaitFor("What are you applying for?"));
-  t.TypeLines({"C"});
+  t.Type("C");
   ASSERT_TRUE(t.WaitFor("Orbinet/Tolvane Application"));
   t.TypeLines(FormAnswers("Jones", 'a'));
   t.TypeLines({"no"});
@@ -226,7 +226,7 @@ TEST_F(Orbinet, QuitAnywhereWritesNothing) {
   size_t from = t.Output().size();
   t.Type("F");
   ASSERT_TRUE(t.WaitFor("What are you applying for?"));
-  t.TypeLines({"x", "CL", "q"});  // no such choice: asked again; then Q
+  t.Type("x\rq");  // no such choice (Enter is none either): asked again; then Q
   WaitMenu(t, from);
   struct Step {
     const char* type;
@@ -237,7 +237,7 @@ TEST_F(Orbinet, QuitAnywhereWritesNothing) {
     from = t.Output().size();
     t.Type("F");
     ASSERT_TRUE(t.WaitFor("What are you applying for?"));
-    t.TypeLines({s.type});
+    t.Type(s.type);
     ASSERT_TRUE(t.WaitFor("Orbinet/Tolvane Application"));
     t.TypeLines(FormAnswers("Gone"));
     if (s.conferences < 0 && s.games < 0) {

@@ -48,6 +48,8 @@ class BbsE2e : public ::testing::Test {
 TEST_F(BbsE2e, HelpVersionAndUnknownOptionsOfEveryProgram) {
   if (DoorDir::Built("maint/qntmaint").empty()) GTEST_SKIP() << "qntmaint is not built";
   dir_.CopyIn(DoorDir::Built("maint/qntmaint"), "qntmaint", true);
+  if (DoorDir::Built("orbinet/orbinet").empty()) GTEST_SKIP() << "orbinet is not built";
+  dir_.CopyIn(DoorDir::Built("orbinet/orbinet"), "orbinet", true);
   struct {
     std::string program, args;
     int code;
@@ -59,6 +61,13 @@ TEST_F(BbsE2e, HelpVersionAndUnknownOptionsOfEveryProgram) {
       {"qntmaint", "--help", 0, "Usage: qntmaint DAYS FORFEITS"},
       {"qntmaint", "--version", 0, "qntmaint (Quintara) 1.0"},
       {"qntmaint", "-x 7 3", 2, "qntmaint: unknown option -x. Usage: qntmaint DAYS FORFEITS"},
+      {"qntmaint", "-1 3", 2, "usage: qntmaint DAYS FORFEITS"},
+      {"qntmaint", "7 3 5", 2, "usage: qntmaint DAYS FORFEITS"},
+      // ORBINET answers without a terminal, and refuses before it takes one.
+      {"orbinet", "--help </dev/null", 0, "Usage: orbinet\r\nThe sysop's own program"},
+      {"orbinet", "--version </dev/null", 0, "orbinet (Quintara) 1.0"},
+      {"orbinet", "--bogus", 2, "orbinet: unknown option --bogus. Usage: orbinet\r\n"},
+      {"orbinet", "now", 2, "orbinet: takes no arguments. Usage: orbinet\r\n"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.program + " " + k.args);

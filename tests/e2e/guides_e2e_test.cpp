@@ -57,20 +57,93 @@ TEST_F(Guide, EnigmaDoorSysOnStandardInputOutput) {
   EXPECT_EQ(caller.WaitExit(2 * kSecond), 0);
 }
 
-// docs/wwiv.md: chain `quintara node%N.cfg`, exec mode STDIO, DOOR.SYS from the
-// node's temp directory (LF-only on Linux), the real name on every node.
-TEST_F(Guide, WwivChainInStdioModeWithDoorSys) {
-  DoorSysCaller c;
-  c.port = "COM1:";
-  c.baud = "38400";
-  c.name = "TRICIA MCMILLAN";
-  c.location = "Islington";
-  c.minutes = 58;
+// docs/wwiv.md: the chain's Filename in STDIO exec mode, over each file WWIV
+// writes into the node's temp directory (lower case, LF-only on Linux): DOOR.SYS
+// with the real name and minutes, and DOOR32.SYS with a local comm type and the
+// time in seconds, which the guide's options turn into the real caller and his
+// 253 minutes. The options hold for Zeldrik too: P restarts the start-up from the
+// same command line.
+TEST_F(Guide, WwivChainInStdioMode) {
   std::filesystem::create_directories(dir_.PathOf("e/1/temp"));
-  dir_.Write("e/1/temp/door.sys", LfOnly(DoorSysText(c)));
-  WriteGameFor(dir_, "Tricia Mcmillan");
-  PtyProcess caller(Door({}, dir_.PathOf("e/1/temp/DOOR.SYS")));
-  ExpectCallerPlays(caller, "Tricia Mcmillan", 58);
+  {
+    SCOPED_TRACE("DOOR.SYS");
+    DoorSysCaller c;
+    c.port = "COM1:";
+    c.baud = "38400";
+    c.name = "TRICIA MCMILLAN";
+    c.location = "Islington";
+    c.minutes = 58;
+    dir_.Write("e/1/temp/door.sys", LfOnly(DoorSysText(c)));
+    WriteGameFor(dir_, "Tricia Mcmillan");
+    PtyProcess caller(Door({"--caller=stdio"}, dir_.PathOf("e/1/temp/DOOR.SYS")));
+    ExpectCallerPlays(caller, "Tricia Mcmillan", 58);
+    caller.Hangup();
+    EXPECT_EQ(caller.WaitExit(2 * kSecond), 0);
+  }
+  {
+    SCOPED_TRACE("DOOR32.SYS");
+    Door32Sys d;
+    d.comm = "0";
+    d.handle = "0";
+    d.baud = "38400";
+    d.bbs = "WWIV";
+    d.real = "Tricia McMillan";
+    d.alias = "Trillian";
+    d.minutes = "15180";
+    d.eol = "\n";
+    dir_.Write("e/1/temp/door32.sys", d.Text());
+    std::filesystem::remove(dir_.PathOf("quintara.dat"));
+    WriteGameFor(dir_, "Trillian");
+    PtyProcess caller(
+        Door({"--caller=stdio", "--time-left=seconds"}, dir_.PathOf("e/1/temp/DOOR32.SYS")));
+    ExpectCallerPlays(caller, "Trillian", 253);
+    // Not local mode on the caller's line: the sysop's status line never reaches him.
+    EXPECT_EQ(caller.Output().find("[F1]=Exit"), std::string::npos);
+    caller.Hangup();
+    EXPECT_EQ(caller.WaitExit(2 * kSecond), 0);
+
+    // Through P to Zeldrik, with the guide's --caller-name=real for a sysop who
+    // moved from DOOR.SYS: PCQUIN, started in QUINTARA's place with the same
+    // command line, reads the drop file by the same options (else it would show
+    // the alias, in local mode with its status line).
+    PtyProcess zeldrik(Door({"--caller=stdio", "--time-left=seconds", "--caller-name=real"},
+                            dir_.PathOf("e/1/temp/DOOR32.SYS")));
+    ASSERT_TRUE(zeldrik.WaitForText("Press Any Key to Continue", 5 * kSecond));
+    zeldrik.Write(" ");
+    ASSERT_TRUE(zeldrik.WaitForText("Your Command >", 5 * kSecond)) << zeldrik.ScreenText();
+    zeldrik.Write("p");
+    ASSERT_TRUE(zeldrik.WaitForText("So, shall we play?", 5 * kSecond)) << zeldrik.ScreenText();
+    zeldrik.Pump(Millis(500));  // the question flushes keys typed ahead of it
+    zeldrik.Write("y");
+    ASSERT_TRUE(zeldrik.WaitForText("Last Move:", 5 * kSecond)) << zeldrik.ScreenText();
+    zeldrik.Pump(Millis(300));
+    EXPECT_NE(zeldrik.ScreenText().find("Tricia Mcmillan"), std::string::npos)
+        << zeldrik.ScreenText();
+    EXPECT_EQ(zeldrik.ScreenText().find("Trillian"), std::string::npos);
+    EXPECT_EQ(zeldrik.Output().find("Zeldrik Module"), std::string::npos);
+    zeldrik.Hangup();
+    EXPECT_EQ(zeldrik.WaitExit(2 * kSecond), 0);
+  }
+}
+
+// docs/enigma.md, DOOR32: ENiGMA writes door32.sys in lower case, with the alias
+// on line 7 and its fixed 546 minutes on line 9.
+TEST_F(Guide, EnigmaDoor32OnStandardInputOutput) {
+  Door32Sys d;
+  d.comm = "2";
+  d.handle = "9";
+  d.baud = "38400";
+  d.bbs = "ENiGMA 1/2 BBS";
+  d.real = "Marvin Android";
+  d.alias = "Paranoid";
+  d.minutes = "546";
+  dir_.Write("door32.sys", d.Text());
+  WriteGameFor(dir_, "Paranoid");
+  SpawnOptions o = Door({"--charset=cp437"}, dir_.PathOf("door32.sys"));
+  o.env.push_back({"QUINTARA_CHARSET", ""});
+  PtyProcess caller(o);
+  ExpectCallerPlays(caller, "Paranoid", 546);
+  EXPECT_EQ(caller.Output().find("\x1b[6n"), std::string::npos);
   caller.Hangup();
   EXPECT_EQ(caller.WaitExit(2 * kSecond), 0);
 }

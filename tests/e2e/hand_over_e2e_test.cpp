@@ -294,7 +294,9 @@ TEST_F(HandOverE2e, TheInterruptKeysDuringEitherHandOverEndNothing) {
   // A key that came after the question's flush is an answer, and starts the
   // game (its board shows the last move): Q at its prompt leaves it the same way.
   const bool asked = !line->WaitFor("Last Move", Clock::now() + Millis(1500), mark);
-  if (!asked) ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
+  if (!asked) {
+    ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
+  }
   mark = line->Output().size();
   line->Write(asked ? "n" : "q");
   hammer(mark);

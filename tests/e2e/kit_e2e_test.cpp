@@ -44,7 +44,7 @@ class KitE2E : public ::testing::Test {
 TEST_F(KitE2E, MissingDropFileGivesTheErrorLineOnceAndExitCodeTwo) {
   dir_.WriteConfig("node1.cfg", dir_.PathOf("DOOR.SYS"));
   PtyProcess p(dir_.Quintara("NODE1.CFG"));
-  const std::string line = "ERROR: DOOR.SYS not found or BBS type not recognized.";
+  const std::string line = "ERROR: DOOR.SYS not found.";
   EXPECT_TRUE(p.WaitForOutput(line, 5 * kSecond)) << p.Output();
   EXPECT_EQ(p.WaitExit(5 * kSecond), 2);
   // Standard error is the same terminal here: the line comes once.
@@ -71,7 +71,7 @@ TEST_F(KitE2E, CallerWithoutAnsiIsRefusedAndTheSysopSeesTheStatusLine) {
   EXPECT_EQ(sysop.WaitExit(5 * kSecond), 0);
 }
 
-TEST_F(KitE2E, LocalModeStatusLineShowsLocalMode) {
+TEST_F(KitE2E, LocalModeStatusLineShowsLocalModeAndTheDoorsOwnText) {
   dir_.WriteConfig("node1.cfg", "");
   SpawnOptions o = dir_.Quintara("node1.cfg");
   o.sysopConsole = true;
@@ -79,6 +79,10 @@ TEST_F(KitE2E, LocalModeStatusLineShowsLocalMode) {
   PtyProcess sysop(o);
   EXPECT_TRUE(sysop.WaitForText("Unknown of Nowhere", 5 * kSecond)) << sysop.ScreenText();
   EXPECT_TRUE(sysop.WaitForText("Local Mode", kSecond)) << sysop.ScreenText();
+  // The door's own status line from the first paint: the kit's, with its chat
+  // key, never shows.
+  EXPECT_TRUE(sysop.WaitForText("Quintara Version 1.0", kSecond)) << sysop.ScreenText();
+  EXPECT_EQ(sysop.Output().find("F10"), std::string::npos);
   sysop.Write("\x1bOP");  // F1
   EXPECT_EQ(sysop.WaitExit(5 * kSecond), 0);
 }

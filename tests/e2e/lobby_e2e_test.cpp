@@ -341,9 +341,20 @@ TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
   EXPECT_TRUE(ann.Got("Sorry, it's not your turn."));
 }
 
-// The screen a redraw of the changes leaves after a move is, cell for cell, the
-// screen the caller's own R (clear and draw everything) gives.
+// The screen a redraw of the changes leaves after a move is, cell for cell as
+// the caller sees it, the screen the caller's own R (clear and draw everything)
+// gives: a blank's foreground shows nowhere, so a redraw leaves it as it stands.
 TEST_F(LobbyE2e, ChangesSentAfterAMoveLeaveWhatRDraws) {
+  auto looks = [](const doorkit::LocalScreen& screen) {
+    doorkit::LocalScreen seen = screen;
+    for (int row = 1; row <= 23; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        const doorkit::Cell cell = screen.At(row, col);
+        if (cell.ch == ' ') seen.WriteAt(row, col, " ", cell.attr & 0xF0);
+      }
+    }
+    return seen.Dump(1, 23);
+  };
   WriteGames(TwoPlayer({}));
   Node ann(dir_, 1);
   ann.ToMenu();
@@ -352,12 +363,12 @@ TEST_F(LobbyE2e, ChangesSentAfterAMoveLeaveWhatRDraws) {
   ann.Send("T1\r3\r");
   ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Process().Pump(Millis(500));  // the re-read that redraws the board
-  const std::string changed = ann.Process().Screen().Dump(1, 23);
+  const std::string changed = looks(ann.Process().Screen());
   EXPECT_NE(changed.find("Ann Smith moved 1 to 3"), std::string::npos);
   ann.Send("R");
   ASSERT_TRUE(ann.Got("Your Command >"));
   ann.Process().Pump(Millis(500));
-  EXPECT_EQ(ann.Process().Screen().Dump(1, 23), changed);
+  EXPECT_EQ(looks(ann.Process().Screen()), changed);
 }
 
 }  // namespace

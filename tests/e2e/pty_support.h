@@ -30,6 +30,8 @@ class PtyTerminal {
   void Write(std::string_view bytes);
   // Reads whatever arrives for `time`, then returns.
   void Pump(Millis time);
+  // One read of what arrives within `wait`; false once the other side is gone.
+  bool ReadSome(Millis wait) { return ReadOnce(wait); }
   // Reads until the screen shows `text` (true) or `timeout` passes or the other
   // side is gone (false).
   bool WaitForText(std::string_view text, Millis timeout);

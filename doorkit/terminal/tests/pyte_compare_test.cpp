@@ -237,7 +237,13 @@ TEST(PyteCompare, ChangesSentLeaveTheDrawingsScreen) {
       const std::optional<std::string> bytes = clear ? EncodeFromClear(from, to, ScreenCodes::kAnsi)
                                                      : EncodeChanges(from, to, ScreenCodes::kAnsi);
       ASSERT_TRUE(bytes.has_value());
-      const std::vector<std::string> diffs = Differences(pairs[i].before + *bytes, 23, 25);
+      // Through a BBS that turns every LF into CR LF, as the caller gets them.
+      std::string passed;
+      for (char c : *bytes) {
+        if (c == '\n') passed += '\r';
+        passed += c;
+      }
+      const std::vector<std::string> diffs = Differences(pairs[i].before + passed, 23, 25);
       EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences, first: " << diffs.front();
     }
   }

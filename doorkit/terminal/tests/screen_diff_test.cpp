@@ -12,10 +12,14 @@ namespace {
 using namespace std::string_literals;
 
 // Where `a` and `b` differ, as text for a failure message; empty when alike.
-std::string Difference(const LocalScreen& a, const LocalScreen& b) {
+// `byLook`: a blank on the same background is alike whatever its foreground.
+std::string Difference(const LocalScreen& a, const LocalScreen& b, bool byLook) {
+  auto alike = [&](const Cell& x, const Cell& y) {
+    return x == y || (byLook && x.ch == ' ' && y.ch == ' ' && (x.attr >> 4) == (y.attr >> 4));
+  };
   for (int r = 1; r <= kScreenRowsMax; ++r) {
     for (int c = 1; c <= kScreenCols; ++c) {
-      if (!(a.At(r, c) == b.At(r, c))) {
+      if (!alike(a.At(r, c), b.At(r, c))) {
         return "cell " + std::to_string(r) + "," + std::to_string(c) + ": '" +
                std::string(1, static_cast<char>(a.At(r, c).ch)) + "'/" +
                std::to_string(a.At(r, c).attr) + " against '" +
@@ -48,8 +52,20 @@ Screens Make(const std::string& before, const std::string& drawing) {
   return s;
 }
 
-// Feeds the encoded bytes to the caller's screen and checks that they leave the
-// drawing's screen; returns the bytes.
+// The bytes as a BBS passes them on: every LF becomes CR LF.
+std::string ThroughBbs(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Feeds the encoded bytes to the caller's screen, straight and (ANSI) through a
+// BBS that turns LF into CR LF, and checks that both leave the drawing's
+// screen; returns the bytes. AVATAR's commands carry bytes of any value (a
+// position in row 10, the attribute 0x0A), which no such line passes intact.
 std::string Applied(const Screens& s, ScreenCodes codes, bool fromClear = false) {
   std::optional<std::string> bytes =
       fromClear ? EncodeFromClear(s.from, s.to, codes) : EncodeChanges(s.from, s.to, codes);
@@ -57,7 +73,12 @@ std::string Applied(const Screens& s, ScreenCodes codes, bool fromClear = false)
   if (!bytes) return {};
   LocalScreen caller = s.from;
   caller.Feed(*bytes);
-  EXPECT_EQ(Difference(caller, s.to), "");
+  EXPECT_EQ(Difference(caller, s.to, !fromClear), "");
+  if (codes == ScreenCodes::kAnsi) {
+    LocalScreen throughBbs = s.from;
+    throughBbs.Feed(ThroughBbs(*bytes));
+    EXPECT_EQ(Difference(throughBbs, s.to, !fromClear), "") << "through a BBS";
+  }
   return *bytes;
 }
 
@@ -81,14 +102,22 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
        "\e[5;10H\e[1;44mXBY"},
       {"a long gap is skipped", kCleared + "\e[3;1H" + std::string(40, 'a'), "\e[3;1HX\e[3;30HY",
        ScreenCodes::kAnsi, "\e[3HX\e[28CY"},
-      {"a move down and back in one row", kCleared, "\e[3;20HAB\e[4;19HC", ScreenCodes::kAnsi,
-       "\e[3;20HAB\n\e[3DC"},
+      {"a move down and back in one row is a position: a bare LF would lose the column", kCleared,
+       "\e[3;20HAB\e[4;19HC", ScreenCodes::kAnsi, "\e[3;20HAB\e[4;19HC"},
+      {"a blank's foreground is left as it is on the same background",
+       kCleared + "\e[5;1H\e[33m   X\e[m", "\e[5;1H   ", ScreenCodes::kAnsi, "\e[5;4H"},
+      {"a blank on another background is written", kCleared + "\e[5;1H\e[44m   X\e[m", "\e[5;1H   ",
+       ScreenCodes::kAnsi, "\e[5H   "},
+      {"a new line and a forward move", kCleared, "\e[3;20HAB\e[4;2HC", ScreenCodes::kAnsi,
+       "\e[3;20HAB\r\n\e[CC"},
+      {"a cursor down keeps the column", kCleared, "\e[3;20HAB\e[4;22HC", ScreenCodes::kAnsi,
+       "\e[3;20HAB\e[BC"},
       {"from bright to dim takes a reset", kCleared + "\e[1;33;44mXX", "\e[1;2H\e[0;32mY",
        ScreenCodes::kAnsi, "\e[1;2H\e[0;32mY"},
       {"only the colour changes", board, "\e[10;1H\e[36mline", ScreenCodes::kAnsi,
        "\e[10H\e[36mline"},
       {"a line ended on the window's last row goes below it", kCleared + "\e[23;1Hprompt\r\n",
-       "typed", ScreenCodes::kAnsi, "\e[23H\ntyped"},
+       "typed", ScreenCodes::kAnsi, "\e[23H\r\ntyped"},
       {"a row ended in blanks of a colour is cleared to its end", kCleared,
        "\e[5;76H\e[44m     \e[5;76H", ScreenCodes::kAnsi, "\e[5;76H\e[44m\e[K"},
       {"colours a pass at a time, the next pass's cells written over meanwhile", kCleared,
@@ -99,7 +128,7 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
        "\x16\x08\x07\x03\x16\x01\x1e\x19\xc4\x06Z"},
       {"avatar: relative moves", kCleared, "\e[3;20HA\e[3;22HB\e[4;22HC", ScreenCodes::kAvatar,
        "\x16\x08\x03\x14"
-       "A B\n\x16\x05"
+       "A B\x16\x08\x04\x16"
        "C"},
       {"avatar: blink on its own", kCleared, "\e[1;5;31mX", ScreenCodes::kAvatar,
        "\x16\x08\x01\x01\x16\x01\x0c\x16\x02X"},

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
 

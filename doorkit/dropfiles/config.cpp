@@ -1,13 +1,12 @@
 // The configuration file: twelve items, read the way the door's BASIC ancestors
 // read them with INPUT #, so files written for the DOS door still work.
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
 
@@ -87,19 +86,12 @@ bool IsPlainNumber(std::string_view text) {
 }  // namespace
 
 int16_t DecimalValue(std::string_view text) {
-  double rounded = std::nearbyint(DecimalNumber(text));
-  if (rounded > 32767) return 32767;
-  if (rounded < -32768) return -32768;
-  return static_cast<int16_t>(rounded);
+  return static_cast<int16_t>(WholeNumber(text, number_rule::kConfig));
 }
 
-int32_t Held32(double value) {
-  if (value > 2147483647.0) return 2147483647;
-  if (value < -2147483647.0) return -2147483647;
-  return static_cast<int32_t>(value);
+int32_t DecimalWhole(std::string_view text) {
+  return static_cast<int32_t>(WholeNumber(text, number_rule::kDropFile));
 }
-
-int32_t DecimalWhole(std::string_view text) { return Held32(std::nearbyint(DecimalNumber(text))); }
 
 void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
   path = std::string(item);
@@ -113,15 +105,43 @@ void SplitDropFileItem(std::string_view item, std::string& path, int16_t& irq) {
   irq = DecimalValue(after);
 }
 
+std::string_view ConfigItemMeaning(int n) {
+  static constexpr std::string_view kMeanings[kConfigItems] = {
+      "node identifier",
+      "drop file's path, empty for local mode",
+      "unused",
+      "unused",
+      "unused",
+      "current-wins bulletin, ANSI",
+      "current-wins bulletin, plain",
+      "hall-of-fame bulletin, ANSI",
+      "hall-of-fame bulletin, plain",
+      "games one caller may be in at once",
+      "days after which an unplayed turn is forfeited",
+      "wins that put the leader into the hall of fame",
+  };
+  return n >= 1 && n <= kConfigItems ? kMeanings[n - 1] : std::string_view();
+}
+
 ConfigItems ParseConfig(std::string_view text) {
   std::vector<std::string> items;
   for (std::string_view line : SplitLines(text)) {
     AppendItems(line, items);
-    if (items.size() >= 12) break;
+    if (items.size() >= kConfigItems) break;
   }
-  items.resize(12);
-
   ConfigItems c;
+  c.itemsRead = static_cast<int>(items.size() < kConfigItems ? items.size() : kConfigItems);
+  if (items.size() < kConfigItems) {
+    c.faultyItem = static_cast<int>(items.size()) + 1;
+  } else {
+    for (int n = 10; n <= kConfigItems && c.faultyItem == 0; ++n) {
+      bool found = false;
+      DecimalNumber(items[static_cast<size_t>(n - 1)], &found);
+      if (!found) c.faultyItem = n;
+    }
+  }
+  items.resize(kConfigItems);
+
   c.nodeId = items[0];
   SplitDropFileItem(items[1], c.dropFileAsWritten, c.irqOverride);
   c.dropFilePath = Upper(c.dropFileAsWritten);

@@ -1,5 +1,5 @@
 // DOOR32.SYS: the caller and the line the BBS hands over.
-#include "doorkit/door32.h"
+#include "doorkit/dropfiles/door32.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,6 @@
 namespace doorkit {
 
 namespace {
-
-constexpr int kCommLocal = 0;
 
 std::string GraphicsOfEmulation(int32_t emulation) {
   switch (emulation) {
@@ -28,19 +26,21 @@ std::string GraphicsOfEmulation(int32_t emulation) {
 }  // namespace
 
 void ReadDoor32Sys(const std::vector<std::string>& l, CallerInfo& c) {
-  c.commType = static_cast<int16_t>(std::clamp(DecimalWhole(l[0]), -1, 32767));
+  c.commType = static_cast<CommType>(std::clamp(DecimalWhole(l[0]), -1, 32767));
   c.commHandle = DecimalWhole(l[1]);
   c.baudText = l[2];
   c.baudText += " Baud";
   // The alias is the name the caller is known by on the BBS; packages that have
   // none leave the line empty.
   c.userName = l[6].empty() ? l[5] : l[6];
+  c.realName = l[5];
+  c.alias = l[6];
   c.securityText = l[7];
   c.minutesText = l[8];
   c.graphicsText = GraphicsOfEmulation(DecimalWhole(l[9]));
   // The layout names no COM port: any line but a local one is port 1, so that
   // QUINTARA_COM1 still chooses a serial device.
-  c.portText.assign(1, c.commType == kCommLocal ? '0' : '1');
+  c.portText.assign(1, c.commType == CommType::kLocal ? '0' : '1');
 }
 
 }  // namespace doorkit

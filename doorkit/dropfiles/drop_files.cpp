@@ -1,11 +1,10 @@
 // The drop-file layouts the BBS packages write, and the choice among them.
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
-#include "doorkit/door32.h"
-#include "doorkit/startup.h"
+#include "doorkit/dropfiles/caller_info.h"
+#include "doorkit/dropfiles/door32.h"
 
 namespace doorkit {
 
@@ -67,6 +66,9 @@ void ReadDoorSys(const std::vector<std::string>& l, CallerInfo& c) {
   c.portText = l[0].size() >= 4 ? l[0].substr(3, 1) : std::string();
   c.baudText = l[1] + " Baud";
   c.userName = l[9];
+  c.realName = l[9];
+  // The 52-line form's line 36 is the caller's alias; the 20-line form has none.
+  if (l.size() >= 36) c.alias = l[35];
   c.location = l[10];
   c.securityText = l[14];
   c.minutesText = l[18];
@@ -118,10 +120,12 @@ void ReadSfdoors(const std::vector<std::string>& l, CallerInfo& c) {
 
 void ReadChainTxt(const std::vector<std::string>& l, CallerInfo& c) {
   c.userName = l[2];
+  c.realName = l[2];
+  c.alias = l[1];
   c.securityText = l[10];
   c.graphicsText = l[13];
-  // Seconds left to whole minutes, toward zero.
-  c.minutesText = SignedNumText(Held32(std::trunc(DecimalNumber(l[15]) / 60)));
+  c.minutesText =
+      SignedNumText(static_cast<int32_t>(WholeNumber(l[15], number_rule::kSecondsAsMinutes)));
   c.baudText = l[19];
   c.portText = l[20];
 }
@@ -161,11 +165,16 @@ std::optional<CallerInfo> ReadPcboard(std::string_view bytes, std::string* error
 }  // namespace
 
 int16_t DecideDropType(std::string_view upperPath) {
-  auto has = [&](std::string_view part) { return upperPath.find(part) != std::string_view::npos; };
+  // The marks are looked for in the file's own name: a directory named PCBOARD,
+  // or one whose name holds "SF", says nothing about the file's layout.
+  const size_t cut = upperPath.find_last_of("/\\:");
+  const std::string_view name =
+      cut == std::string_view::npos ? upperPath : upperPath.substr(cut + 1);
+  auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
   int16_t type = -1;
   if (has("DORINFO")) type = 1;
   if (has("DOOR.SYS")) type = 2;
-  if (upperPath.ends_with("INFO.BBS")) type = 3;
+  if (name.ends_with("INFO.BBS")) type = 3;
   if (has("CALLINF")) type = 4;
   if (has("SF") && has(".DAT")) type = 5;
   if (has("CHAIN.TXT")) type = 6;

@@ -1,0 +1,48 @@
+#include "doorkit/base/text_pieces.h"
+
+#include <algorithm>
+
+namespace doorkit {
+
+std::string ProperCase(std::string_view text) {
+  std::string out(text);
+  bool startOfWord = true;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') {
+      if (startOfWord) c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      if (!startOfWord) c = static_cast<char>(c - 'A' + 'a');
+    }
+    startOfWord = c == '\'' || c == ' ' || c == '-' || c == '.';
+  }
+  return out;
+}
+
+std::string NumText(int32_t n) { return std::to_string(n); }
+
+std::string SignedNumText(int32_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+std::string TrimRight(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  return std::string(text.substr(0, end));
+}
+
+void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,
+               char delimiter) {
+  const int wanted = std::clamp(count, 0, static_cast<int>(list.size()) - 1);
+  int stored = 0;
+  size_t pos = 0;
+  while (stored < wanted) {
+    size_t d = text.find(delimiter, pos);
+    if (d == std::string_view::npos) break;
+    list[static_cast<size_t>(++stored)] = std::string(text.substr(pos, d - pos));
+    pos = d + 1;
+  }
+  if (stored < wanted && !text.empty()) {
+    list[static_cast<size_t>(++stored)] = std::string(text.substr(std::min(pos, text.size())));
+  }
+  count = stored;
+}
+
+}  // namespace doorkit

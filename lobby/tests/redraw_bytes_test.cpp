@@ -1,0 +1,161 @@
+// What the game screen sends after a move, on a fake caller's line at 2400 bps:
+// the mover's own screen takes back the marked targets and writes the move, the
+// waiting player's shows the move; both only as the cells that change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doorkit/door.h"
+#include "doorkit/testing/fakes.h"
+#include "game/board.h"
+#include "game/game_record.h"
+#include "lobby/session.h"
+#include "lobby/tests/session_support.h"
+
+namespace lobby {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A caller's line that notes how much had been sent when each key was read.
+class KeyMarkPort : public doorkit::testing::FakePort {
+ public:
+  int Read() override {
+    const int b = FakePort::Read();
+    if (b >= 0) marks.push_back({static_cast<char>(b), output.size()});
+
+    return b;
+  }
+  // The bytes sent before the `nth` read of `key` (1-based); npos when not read.
+  size_t SentBefore(char key, int nth) const {
+    for (const auto& [k, sent] : marks) {
+      if (k == key && --nth == 0) return sent;
+    }
+    return std::string::npos;
+  }
+  std::vector<std::pair<char, size_t>> marks;
+};
+
+class RedrawBytesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeDoorDir("lobby_redraw_");
+    auto port = std::make_unique<KeyMarkPort>();
+    port_ = port.get();
+    world_.pendingPort = std::move(port);
+    world_.port = port_;
+    door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
+    session_ = testing::StartSession(*door_, testing::AnnsCall(dir_, 10), dir_);
+  }
+  void TearDown() override {
+    session_.reset();
+    door_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Mid-game, Ann (Blue) to move, a fifth of the cells hers and a fifth Bob's;
+  // her move is the jump from the piece with the most targets that takes the
+  // most of Bob's pieces.
+  game::GameRecord MidGame(game::Move& move) {
+    game::GameRecord r = game::NewGame("Ann", 2);
+    r.player2 = game::Field("Bob Jones", 20);
+    r.turnName = r.player1;
+    r.playerCount = 0;
+    r.status = game::Field("12-30-2026", 10);
+    r.lastMove = game::Field("Bob Jones moved 24 to 15", 50);
+    static constexpr int16_t kPattern[5] = {0, 1, 0, 2, 0};
+    for (int n = 1; n <= game::kCellCount; ++n) r.cells[n - 1] = kPattern[(n * 7) % 5];
+    const game::NeighbourTable& table = *session_->neighbours;
+    game::BoardArray board{};
+    game::Rules::LoadBoard(r, board);
+    auto count = [&](const auto& cells, int16_t value) {
+      int n = 0;
+      for (int16_t c : cells) n += c >= 1 && c <= game::kCellCount && board[c] == value;
+      return n;
+    };
+    int most = -1, taken = -1;
+    for (const game::Move& m : game::LegalMoves(table, board, 1)) {
+      const int targets = count(table.Of(m.from).near, 0) + count(table.Of(m.from).far, 0);
+      const int captures = count(table.Of(m.to).near, 2);
+      if (game::KindOf(m) != game::MoveKind::kJump) continue;
+      if (targets > most || (targets == most && captures > taken)) {
+        most = targets, taken = captures, move = m;
+      }
+    }
+    return r;
+  }
+
+  std::string dir_;
+  doorkit::testing::FakeWorld world_;
+  KeyMarkPort* port_ = nullptr;
+  std::unique_ptr<doorkit::Door> door_;
+  std::unique_ptr<Session> session_;
+};
+
+TEST_F(RedrawBytesTest, TheMoversScreenAfterAMoveSendsOnlyWhatChanged) {
+  game::Move move{};
+  session_->games.Create(MidGame(move));
+  // Keys as a caller types them, each after the door has drawn what the last
+  // one asked for; `sent` is what had gone out when each was typed.
+  const std::vector<std::string> keys = {"T", std::to_string(move.from) + "\r",
+                                         std::to_string(move.to), "\r", "Q"};
+  std::vector<size_t> sent;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    world_.clock.After(1'000 * static_cast<int64_t>(i + 1), [&, i] {
+      sent.push_back(port_->output.size());
+      port_->Type(keys[i]);
+    });
+  }
+  PlayGame(*session_, 1, *session_->games.Read(1));
+  ASSERT_EQ(game::Trimmed(session_->games.Read(1)->turnName), "Bob Jones");
+  ASSERT_EQ(sent.size(), keys.size());
+  // From the target's Enter to the next prompt.
+  const size_t bytes = sent[4] - sent[3];
+  EXPECT_LE(bytes, 280u) << move.from << " to " << move.to << ": "
+                         << port_->output.substr(sent[3], bytes);
+  EXPECT_EQ(door_->Screen().RowText(22).substr(1, 15), "Your Command > ");
+}
+
+// Bob's move made on another node, seen by Ann waiting at the game screen.
+TEST_F(RedrawBytesTest, TheWaitingPlayersScreenShowsAMoveInTheCellsThatChange) {
+  game::Move move{};
+  game::GameRecord start = MidGame(move);
+  start.turnName = start.player2;
+  session_->games.Create(start);
+  game::BoardArray board{};
+  game::Rules::LoadBoard(start, board);
+  const game::Move bobs = game::LegalMoves(*session_->neighbours, board, 2).front();
+  game::GameRecord moved = start;
+  game::Rules rules(*session_->neighbours);
+  rules.MarkTargets(board, bobs.from);
+  rules.ApplyMove(board, moved, bobs.from, bobs.to, 2, [&] {
+    moved.lastMove = game::Field(
+        "Bob Jones moved " + std::to_string(bobs.from) + " to " + std::to_string(bobs.to), 50);
+  });
+  rules.SettleMove(board, moved, 2);
+  size_t before = std::string::npos, after = std::string::npos;
+  world_.clock.After(1'000, [&] {
+    before = port_->output.size();
+    game::GameFile other(dir_ + "quintara.dat", [](int) {});
+    other.Update(1, [&](game::GameRecord& r) {
+      r = moved;
+      return true;
+    });
+    world_.watch->Touch(dir_ + "quintara.dat");
+  });
+  world_.clock.After(2'000, [&] {
+    after = port_->output.size();
+    port_->Type("Q");
+  });
+  PlayGame(*session_, 1, *session_->games.Read(1));
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_GT(after, before);
+  EXPECT_LE(after - before, 200u) << port_->output.substr(before, after - before);
+  EXPECT_NE(door_->Screen().RowText(20).find(game::Trimmed(moved.lastMove)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lobby

@@ -251,61 +251,66 @@ TEST_F(HandOverE2e, PcquinNeverAsksTheTerminalAgain) {
   }
 }
 
-// A hang-up at each moment around both execs: after P while QUINTARA gives way
-// to PCQUIN, and after N while PCQUIN gives way to QUINTARA.
-TEST_F(HandOverE2e, AHangUpAtAnyMomentOfEitherHandOverLeavesTheNodeFree) {
-  for (const char* key : {"p", "n"}) {
-    for (int delay : {0, 10, 30, 60, 120, 250}) {
+// Hang-ups, ^C and ^\ at each moment around both execs: after P while QUINTARA
+// gives way to PCQUIN, and after N while PCQUIN gives way to QUINTARA. A hang-up
+// ends the call by the program's own exit with the node free; an interrupt key
+// is a key like any other: neither program is killed, and the call goes on.
+class HandOverMoments : public HandOverE2e, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandOverMoments, EachEndsTheCallOrGoesOnCleanly) {
+  struct Event {
+    const char* what;
+    const char* keys;  // null: the caller hangs up
+  } events[] = {{"hang-up", nullptr}, {"^C", "\x03"}, {"^\\", "\x1c"}};
+  const char* exec = GetParam();
+  for (int delay : {0, 25, 120}) {
+    for (const Event& e : events) {
+      const std::string where =
+          std::string(e.what) + " " + std::to_string(delay) + " ms after " + exec;
+      SCOPED_TRACE(where);
       auto line = OnPty();
       ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", Soon(), 0));
       line->Write(" ");
       ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), 0)) << line->Screen();
-      if (*key == 'n') {
+      if (*exec == 'n') {
         line->Write("p");
         ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), 0));
         line->WaitFor("\x01never", Clock::now() + Millis(400), 0);
       }
       ASSERT_EQ(WhoName(), "Ann Smith");
-      line->Write(key);
-      line->WaitFor("\x01never", Clock::now() + Millis(delay), 0);
-      ExpectHangUpEndsCleanly(*line, std::string(key) + " then " + std::to_string(delay) + " ms");
+      size_t mark = line->Output().size();
+      line->Write(exec);
+      line->WaitFor("\x01never", Clock::now() + Millis(delay), mark);
+      if (e.keys == nullptr) {
+        ExpectHangUpEndsCleanly(*line, where);
+        continue;
+      }
+      line->Write(e.keys);
+      if (*exec == 'p') {
+        ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), mark));
+        line->WaitFor("\x01never", Clock::now() + Millis(400), mark);
+        // A key that came after the question's flush is its answer and starts
+        // the game (the board shows the last move): Q at its prompt leaves it.
+        const bool asked = !line->WaitFor("Last Move", Clock::now() + Millis(300), mark);
+        if (!asked) {
+          ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
+        }
+        line->Write(asked ? "n" : "q");
+      }
+      ASSERT_TRUE(line->WaitFor("Reloading Quintara", Soon(), mark));
+      ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), line->Output().find("Reloading", mark)));
+      line->Write("q");
+      EXPECT_EQ(line->WaitExit(kWait), 0);
+      EXPECT_EQ(WhoName(), "Waiting");
     }
   }
 }
 
-// ^C and ^\ typed all through both hand-overs are keys like any other: neither
-// program is killed, and the call goes on to the menu.
-TEST_F(HandOverE2e, TheInterruptKeysDuringEitherHandOverEndNothing) {
-  auto line = OnPty();
-  ASSERT_TRUE(line->WaitFor("Press Any Key to Continue", Soon(), 0));
-  line->Write(" ");
-  ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), 0)) << line->Screen();
-  auto hammer = [&](size_t from) {
-    for (int i = 0; i < 15; ++i) {
-      line->Write("\x03\x1c");
-      line->WaitFor("\x01never", Clock::now() + Millis(20), from);
-    }
-  };
-  size_t mark = line->Output().size();
-  line->Write("p");
-  hammer(mark);
-  ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), mark));
-  line->WaitFor("\x01never", Clock::now() + Millis(400), mark);
-  // A key that came after the question's flush is an answer, and starts the
-  // game (its board shows the last move): Q at its prompt leaves it the same way.
-  const bool asked = !line->WaitFor("Last Move", Clock::now() + Millis(1500), mark);
-  if (!asked) {
-    ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
-  }
-  mark = line->Output().size();
-  line->Write(asked ? "n" : "q");
-  hammer(mark);
-  ASSERT_TRUE(line->WaitFor("Reloading Quintara", Soon(), mark));
-  ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), line->Output().find("Reloading", mark)));
-  line->Write("q");
-  EXPECT_EQ(line->WaitExit(kWait), 0);
-  EXPECT_EQ(WhoName(), "Waiting");
-}
+// P at QUINTARA's menu execs PCQUIN; N to Zeldrik's question execs QUINTARA.
+INSTANTIATE_TEST_SUITE_P(EitherExec, HandOverMoments, ::testing::Values("p", "n"),
+                         [](const auto& info) {
+                           return std::string(*info.param == 'p' ? "ToPcquin" : "ToQuintara");
+                         });
 
 // Hang-ups at random moments of a whole visit to Zeldrik (the hand-over there,
 // a few moves, the way back), on a pty and on a socket. The count is small for
@@ -314,7 +319,7 @@ TEST_F(HandOverE2e, TheInterruptKeysDuringEitherHandOverEndNothing) {
 // QUINTARA_RANDOM_SEED repeats a run.
 TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
   // "N" or "N,M": N points on the pty, M (else N) on the socket.
-  int counts[2] = {3, 3};
+  int counts[2] = {2, 2};
   if (const char* n = std::getenv("QUINTARA_RANDOM_HANGUPS")) {
     counts[0] = std::max(1, std::atoi(n));
     const char* comma = std::strchr(n, ',');

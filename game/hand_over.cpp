@@ -55,14 +55,16 @@ std::string ReturnFlagText(const ReturnCall& call) {
          std::to_string(call.seconds) + "\r\n" + std::to_string(call.pid) + "\r\n";
 }
 
-void WriteReturnFlag(const std::string& path, const ReturnCall& call, const RetryPause& pause) {
-  WithLockedFile(path, OpenMode::kMayCreate, pause,
+void WriteReturnFlag(const std::string& path, const ReturnCall& call, const RetryPause& pause,
+                     FileCalls& calls) {
+  WithLockedFile(calls, path, OpenMode::kMayCreate, pause,
                  [&](LockedFile& f) { f.ReplaceAll(ReturnFlagText(call)); });
 }
 
-bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const RetryPause& pause) {
+bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const RetryPause& pause,
+                    FileCalls& calls) {
   bool mine = false;
-  WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+  WithLockedFile(calls, path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
     mine = LeftFor(f.ReadAll(), now);
     f.Delete();
   });

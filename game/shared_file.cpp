@@ -181,6 +181,8 @@ void LockedFile::AppendText(std::string_view bytes) {
 
 void LockedFile::Delete() {
   CheckNotReplaced();
+  // A killed holder's replacement, never renamed, would stay for good otherwise.
+  RemoveTemporariesOf({path_});
   if (calls_->Unlink(path_.c_str()) != 0 && errno != ENOENT) Fail("cannot delete", path_, errno);
 }
 

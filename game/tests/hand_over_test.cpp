@@ -3,8 +3,14 @@
 #include "game/hand_over.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/fake_file_calls.h"
 
 namespace game {
 namespace {
@@ -59,6 +65,59 @@ TEST(ReturnFlag, GreetsNoOtherCall) {
        {"This file is only a flag.\r\n", "junk\r\nAnn\r\n12-31-2026\r\n1\r\n1"}) {
     Spit(path, text);
     EXPECT_FALSE(TakeReturnFlag(path, left, kNone)) << text;
+  }
+}
+
+// Either program killed before any file call of the flag: the node keeps a whole
+// flag, an empty one (made before its lock was taken) or none, and the next call
+// on the node is greeted as a new one (the killed call's flag is not his) and
+// leaves neither a flag nor the killed writer's temporary file behind.
+TEST(ReturnFlag, KilledAtAnyCallOfWritingOrTakingItGreetsNoOtherCall) {
+  const ReturnCall before{"Ann", "12-31-2026", 36000, 4242};
+  const ReturnCall killed{"Ann", "12-31-2026", 36100, 4242};
+  const ReturnCall next{"Bob", "12-31-2026", 36200, 5151};
+  struct Case {
+    const char* what;
+    bool flagBefore;
+    std::function<void(const std::string&, FileCalls&)> run;
+  } cases[] = {
+      {"writing over none", false,
+       [&](const std::string& p, FileCalls& c) { WriteReturnFlag(p, killed, kNone, c); }},
+      {"writing over an old one", true,
+       [&](const std::string& p, FileCalls& c) { WriteReturnFlag(p, killed, kNone, c); }},
+      {"taking it", true,
+       [&](const std::string& p, FileCalls& c) { TakeReturnFlag(p, killed, kNone, c); }},
+  };
+  for (const Case& c : cases) {
+    int n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + ", killed at call " + std::to_string(n));
+      doorkit::testing::TempDir dir;
+      const std::string path = ReturnFlagPath(dir.path, "1");
+      if (c.flagBefore) WriteReturnFlag(path, before, kNone);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        testing::FakeFileCalls calls;
+        calls.killAtCall = n;
+        try {
+          c.run(path, calls);
+        } catch (...) {
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      if (std::filesystem::exists(path)) {
+        const std::string left = Slurp(path);
+        EXPECT_TRUE(left.empty() || left == ReturnFlagText(before) ||
+                    left == ReturnFlagText(killed))
+            << left;
+      }
+      EXPECT_FALSE(TakeReturnFlag(path, next, kNone));
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+      if (!WIFSIGNALED(status)) break;
+    }
+    EXPECT_GT(n, 3) << c.what;
   }
 }
 

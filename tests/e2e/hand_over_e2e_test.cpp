@@ -290,14 +290,17 @@ TEST_P(HandOverMoments, EachEndsTheCallOrGoesOnCleanly) {
         ASSERT_TRUE(line->WaitFor("So, shall we play?  Y/n", Soon(), mark));
         line->WaitFor("\x01never", Clock::now() + Millis(400), mark);
         // A key that came after the question's flush is its answer and starts
-        // the game (the board shows the last move): Q at its prompt leaves it.
-        const bool asked = !line->WaitFor("Last Move", Clock::now() + Millis(300), mark);
-        if (!asked) {
+        // the game, where N is no command: Q there leaves it the same way.
+        line->Write("n");
+        if (!line->WaitFor("Reloading Quintara", Clock::now() + Millis(1500), mark)) {
+          // Keys typed while Zeldrik moves first are thrown away: Q once he asks.
+          ASSERT_TRUE(line->WaitFor("Last Move", Soon(), mark)) << line->Screen();
           ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
+          line->WaitFor("\x01never", Clock::now() + Millis(300), mark);
+          line->Write("q");
         }
-        line->Write(asked ? "n" : "q");
       }
-      ASSERT_TRUE(line->WaitFor("Reloading Quintara", Soon(), mark));
+      ASSERT_TRUE(line->WaitFor("Reloading Quintara", Soon(), mark)) << line->Screen();
       ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), line->Output().find("Reloading", mark)));
       line->Write("q");
       EXPECT_EQ(line->WaitExit(kWait), 0);

@@ -332,20 +332,25 @@ TEST_F(HandOverE2e, HangUpsAtRandomMomentsLeaveTheNodeFree) {
   if (const char* s = std::getenv("QUINTARA_RANDOM_SEED"))
     seed = static_cast<unsigned>(std::atol(s));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> moment(200, 3500);
   std::bernoulli_distribution play(0.7);
   for (bool socket : {false, true}) {
     int ranThrough = 0;
+    // The moments fall inside a visit: a visit that ran through before its
+    // moment tells how long one takes on this machine, declining or playing.
+    int64_t longest[2] = {3500, 3500};
     for (int i = 0; i < counts[socket ? 1 : 0]; ++i) {
-      const int ms = moment(random);
       const bool plays = play(random);
+      const int64_t ms = std::uniform_int_distribution<int64_t>(200, longest[plays])(random);
       const std::string where = std::string(socket ? "socket" : "pty") + ", seed " +
                                 std::to_string(seed) + ", run " + std::to_string(i) + ", " +
                                 (plays ? "playing" : "declining") + ", after " +
                                 std::to_string(ms) + " ms";
       auto line = socket ? OnSocket() : OnPty();
-      if (Visit(*line, Clock::now() + Millis(ms), plays)) {
+      const auto start = Clock::now();
+      if (Visit(*line, start + Millis(ms), plays)) {
         // The visit ran through before the moment: it ends at the menu's Q.
+        const int64_t took = std::chrono::duration_cast<Millis>(Clock::now() - start).count();
+        longest[plays] = std::max<int64_t>(201, std::min(longest[plays], took));
         EXPECT_EQ(line->WaitExit(kWait), 0) << where;
         EXPECT_EQ(WhoName(), "Waiting") << where;
         ++ranThrough;

@@ -292,9 +292,14 @@ TEST_P(HandOverMoments, EachEndsTheCallOrGoesOnCleanly) {
         // A key that came after the question's flush is its answer and starts
         // the game, where N is no command: Q there leaves it the same way.
         line->Write("n");
-        if (!line->WaitFor("Reloading Quintara", Clock::now() + Millis(1500), mark)) {
+        bool declined = false, playing = false;
+        for (const auto until = Soon(); !declined && !playing && Clock::now() < until;) {
+          declined = line->WaitFor("Reloading Quintara", Clock::now() + Millis(20), mark);
+          playing = !declined && line->WaitFor("Last Move", Clock::now(), mark);
+        }
+        ASSERT_TRUE(declined || playing) << line->Screen();
+        if (playing) {
           // Keys typed while Zeldrik moves first are thrown away: Q once he asks.
-          ASSERT_TRUE(line->WaitFor("Last Move", Soon(), mark)) << line->Screen();
           ASSERT_TRUE(line->WaitFor("Your Command >", Soon(), mark));
           line->WaitFor("\x01never", Clock::now() + Millis(300), mark);
           line->Write("q");

@@ -35,8 +35,9 @@ enum class ExecFailure { kMissing, kNotStarted };
 // Starts the program `name` of the program directory in this process's place,
 // with this process's arguments unchanged (argv[0] becomes its path). The
 // caller's line stays open, raw and with DTR up; the console is given back
-// first; the call's hand-over (CallHandOver) goes in the environment, and a
-// hang-up meanwhile waits for the new program's handlers. Returns only when the
+// first; the call's hand-over (CallHandOver, with the descriptor of the node's
+// presence that Door::SetCallPresence named) goes with it through
+// CarryAcrossExec, and a hang-up meanwhile waits for the new program's handlers. Returns only when the
 // program could not be started, with the console taken back.
 ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::string& name,
                         char** argv);

@@ -5,6 +5,7 @@
 // who.on once the call is over, and the program ends by its own exit.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "game/board.h"
+#include "game/node_presence.h"
 #include "game/who.h"
 #include "tests/e2e/bbs_support.h"
 #include "tests/e2e/pty_support.h"
@@ -46,6 +48,8 @@ class Line {
   virtual bool WaitFor(std::string_view text, Clock::time_point until, size_t from) = 0;
   virtual const std::string& Output() const = 0;
   virtual void Hangup() = 0;
+  // SIGKILL to the door, as the OOM killer or a dying BBS would.
+  virtual void Kill() = 0;
   virtual std::string Screen() const = 0;
   // The door's exit code (128 + signal), once it ended.
   virtual std::optional<int> WaitExit(Millis timeout) = 0;
@@ -68,6 +72,7 @@ class PtyCaller final : public Line {
   }
   const std::string& Output() const override { return p_.Output(); }
   void Hangup() override { p_.Hangup(); }
+  void Kill() override { ::kill(p_.Pid(), SIGKILL); }
   std::string Screen() const override { return p_.ScreenText(); }
   std::optional<int> WaitExit(Millis timeout) override { return p_.WaitExit(timeout); }
 
@@ -118,6 +123,7 @@ class SocketCaller final : public Line {
     ::close(caller_);
     caller_ = -1;
   }
+  void Kill() override { ::kill(console_->Pid(), SIGKILL); }
   std::optional<int> WaitExit(Millis timeout) override { return console_->WaitExit(timeout); }
 
  private:
@@ -254,14 +260,20 @@ TEST_F(HandOverE2e, PcquinNeverAsksTheTerminalAgain) {
 // Hang-ups, ^C and ^\ at each moment around both execs: after P while QUINTARA
 // gives way to PCQUIN, and after N while PCQUIN gives way to QUINTARA. A hang-up
 // ends the call by the program's own exit with the node free; an interrupt key
-// is a key like any other: neither program is killed, and the call goes on.
+// is a key like any other: neither program is killed, and the call goes on; a
+// door killed outright leaves its node free to everyone's W at once, and the
+// node's next call starts and ends as any other.
 class HandOverMoments : public HandOverE2e, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(HandOverMoments, EachEndsTheCallOrGoesOnCleanly) {
   struct Event {
     const char* what;
-    const char* keys;  // null: the caller hangs up
-  } events[] = {{"hang-up", nullptr}, {"^C", "\x03"}, {"^\\", "\x1c"}};
+    const char* keys;  // null: the caller hangs up, or the door is killed
+    bool kill;
+  } events[] = {{"hang-up", nullptr, false},
+                {"SIGKILL", nullptr, true},
+                {"^C", "\x03", false},
+                {"^\\", "\x1c", false}};
   const char* exec = GetParam();
   for (int delay : {0, 25, 120}) {
     for (const Event& e : events) {
@@ -281,6 +293,19 @@ TEST_P(HandOverMoments, EachEndsTheCallOrGoesOnCleanly) {
       size_t mark = line->Output().size();
       line->Write(exec);
       line->WaitFor("\x01never", Clock::now() + Millis(delay), mark);
+      if (e.kill) {
+        line->Kill();
+        EXPECT_EQ(line->WaitExit(kWait), 128 + SIGKILL);
+        EXPECT_EQ(game::NodePresenceOf(dir_.PathOf(""), "1"), game::Presence::kGone);
+        auto next = OnPty();
+        ASSERT_TRUE(next->WaitFor("Press Any Key to Continue", Soon(), 0)) << next->Screen();
+        next->Write(" ");
+        ASSERT_TRUE(next->WaitFor("Your Command >", Soon(), 0)) << next->Screen();
+        next->Write("q");
+        EXPECT_EQ(next->WaitExit(kWait), 0);
+        EXPECT_EQ(WhoName(), "Waiting");
+        continue;
+      }
       if (e.keys == nullptr) {
         ExpectHangUpEndsCleanly(*line, where);
         continue;

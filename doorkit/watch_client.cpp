@@ -76,10 +76,9 @@ std::unique_ptr<Connection> Greet(const watch::SocketPlace& place, std::string& 
     }
     return nullptr;
   }
-  if (!SendAll(c->fd, watch::EncodeFrame(FrameType::kHello, watch::EncodeHello()))) {
-    error = "the door closed the connection";
-    return nullptr;
-  }
+  // A door that refuses may close before the hello arrives: its refusal still
+  // waits to be read, so a failed send only means reading on.
+  SendAll(c->fd, watch::EncodeFrame(FrameType::kHello, watch::EncodeHello()));
   const auto end = SteadyClock::now() + std::chrono::milliseconds(kWelcomeMillis);
   for (;;) {
     if (std::optional<watch::Frame> f = c->in.Next()) {
@@ -111,7 +110,8 @@ std::unique_ptr<Connection> Greet(const watch::SocketPlace& place, std::string& 
     char buf[4096];
     const ssize_t n = recv(c->fd, buf, sizeof buf, 0);
     if (n <= 0) {
-      error = n == 0 ? "the door closed the connection" : std::strerror(errno);
+      error = n == 0 || errno == ECONNRESET ? "the door closed the connection"
+                                            : std::strerror(errno);
       return nullptr;
     }
     c->in.Feed(std::string_view(buf, static_cast<size_t>(n)));

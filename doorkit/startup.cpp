@@ -7,6 +7,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/caller_options.h"
 #include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
@@ -34,13 +35,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (in.bad()) return false;
   bytes.resize(static_cast<size_t>(in.gcount()));
   return true;
-}
-
-std::string Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // A bare name is looked for in the program directory (exact name first, then

@@ -5,12 +5,15 @@
 #include <array>
 #include <string_view>
 
+#include "doorkit/base/text_pieces.h"
+
 namespace orbinet {
 
 namespace {
 
 using doorkit::Colour;
 using enum doorkit::Colour;
+using doorkit::Upper;
 
 constexpr int kBoxCol = 5;
 constexpr int kBoxInner = 67;
@@ -19,7 +22,6 @@ constexpr int kLeftEntryCol = 8, kRightEntryCol = 41;
 
 const std::string kPictureName = "orbn.gph";
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char FirstUpper(const std::string& s) { return s.empty() ? '\0' : Upper(s[0]); }
 
 void At(doorkit::Door& door, int row, int col, Colour fg, Colour bg, std::string_view text) {

@@ -28,6 +28,22 @@ std::string TrimRight(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
+std::string Trim(std::string_view text) {
+  constexpr std::string_view kWhite = " \t\r\n";
+  const size_t first = text.find_first_not_of(kWhite);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kWhite);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
 void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,
                char delimiter) {
   const int wanted = std::clamp(count, 0, static_cast<int>(list.size()) - 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
@@ -40,12 +41,6 @@ void AppendItems(std::string_view line, std::vector<std::string>& items) {
     if (i >= line.size()) return;
     ++i;  // the comma
   }
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/console.h"
 
 extern char** environ;
@@ -213,9 +214,7 @@ std::optional<int> Terminal::WaitExit(Millis timeout) {
 std::string Terminal::ScreenText() const {
   std::string text;
   for (int r = 1; r <= 25; ++r) {
-    std::string row = screen_.RowText(r);
-    row.erase(row.find_last_not_of(' ') + 1);
-    text += row + "\n";
+    text += doorkit::TrimRight(screen_.RowText(r)) + "\n";
   }
   return text;
 }

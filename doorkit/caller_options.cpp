@@ -1,7 +1,9 @@
 #include "doorkit/caller_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "doorkit/door.h"
 #include "doorkit/dropfiles/door32.h"
 
 namespace doorkit {
@@ -142,11 +144,15 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
   if (getenv == nullptr) getenv = RealGetenv;
   if (const char* v = getenv("QUINTARA_CALLER");
       v != nullptr && *v != '\0' && !options.callerStdio) {
-    if (std::string_view(v) != "stdio") {
+    if (std::string_view(v) != "stdio" && std::string_view(v) != "rlogin") {
       error = "QUINTARA_CALLER=" + std::string(v) + " is not stdio.";
       return false;
     }
     options.callerStdio = true;
+    options.callerRlogin = std::string_view(v) == "rlogin";
+  }
+  if (const char* v = getenv("QUINTARA_LEAGUE_TAG"); v != nullptr && options.leagueTag.empty()) {
+    options.leagueTag = v;
   }
   if (const char* v = getenv("QUINTARA_SYSOP_SHELL"); v != nullptr && *v != '\0') {
     const std::string_view value(v);
@@ -183,6 +189,12 @@ bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const cha
   return true;
 }
 
+std::string LeagueName(std::string_view name, std::string_view tag) {
+  constexpr size_t kNameField = 20;
+  const size_t room = tag.size() + 1 < kNameField ? kNameField - tag.size() - 1 : 0;
+  return TrimRight(name.substr(0, std::min(room, name.size()))) + "@" + std::string(tag);
+}
+
 void ApplyDropFileOptions(CallerInfo& caller, const DoorOptions& options) {
   if (options.callerName) {
     const std::string& chosen =
@@ -206,7 +218,7 @@ CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,
   if (DecimalValue(caller.graphicsText) >= 2) line.charset = Charset::kCp437;
 
   if (options.callerStdio) {
-    line.kind = CallerLine::Kind::kStdio;
+    line.kind = options.callerRlogin ? CallerLine::Kind::kRloginStdio : CallerLine::Kind::kStdio;
     if (DecimalValue(caller.portText) == 0) caller.portText = "1";
     return line;
   }

@@ -21,8 +21,10 @@ enum class Program { kQuintara, kPcquin };
 enum class CallerName { kReal, kAlias };
 
 struct DoorOptions {
-  bool callerStdio = false;  // the caller is on standard input/output whatever
-                             // port the drop file names (a local one included)
+  bool callerStdio = false;   // the caller is on standard input/output whatever
+                              // port the drop file names (a local one included)
+  bool callerRlogin = false;  // standard input/output is the hub's rlogin line
+  std::string leagueTag;      // the member BBS a hub caller calls from
   std::optional<Charset> charset;
   // Alt-J starts a shell. Off unless the sysop asks: whoever sits on a local
   // door's standard input holds the sysop's keys.
@@ -56,6 +58,11 @@ bool SplitDoorCommandTail(std::string_view tail, DoorOptions& options, std::stri
 // False, with `error` set, for a value that means nothing.
 bool AddEnvironmentOptions(DoorOptions& options, const char* (*getenv)(const char*),
                            std::string& error);
+
+// A hub caller's name: his name at his BBS, cut so that it, "@" and the tag fit
+// the 20 characters of a name field ("Ann Other@ZEPH"); the same name at two
+// BBSes is two players.
+std::string LeagueName(std::string_view name, std::string_view tag);
 
 // The line InitDoor opens for this caller. A caller on standard input/output
 // over a local port number gets port 1, so that he is not taken for a local log-on.

@@ -223,6 +223,9 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   // (the lists, the messages, the bulletins) and the sysop's status line.
   door.SetShellAllowed(options.sysopShell);
   caller.userName = CleanText(ProperCase(caller.userName));
+  if (!options.leagueTag.empty()) {
+    caller.userName = CleanText(LeagueName(caller.userName, options.leagueTag));
+  }
   caller.location = CleanText(caller.location);
   door.SetCallerLine(ChooseCallerLine(caller, options, nullptr));
 

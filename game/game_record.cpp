@@ -142,6 +142,16 @@ std::vector<GameRecord> ReadGames(const LockedFile& f) {
 GameFile::GameFile(std::string path, RetryPause pause)
     : path_(std::move(path)), pause_(std::move(pause)) {}
 
+bool GameFile::With(OpenMode mode, const std::function<void(LockedFile&)>& body,
+                    bool writes) const {
+  const bool ran = WithLockedFile(path_, mode, pause_, [&](LockedFile& f) {
+    if (onLocked_) onLocked_();
+    body(f);
+  });
+  if (ran && writes && onWritten_) onWritten_();
+  return ran;
+}
+
 bool GameFile::Exists() const {
   struct stat st {};
   return ::stat(path_.c_str(), &st) == 0;
@@ -149,13 +159,13 @@ bool GameFile::Exists() const {
 
 std::vector<GameRecord> GameFile::ReadAll() const {
   std::vector<GameRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) { out = ReadGames(f); });
+  With(OpenMode::kMustExist, [&](LockedFile& f) { out = ReadGames(f); });
   return out;
 }
 
 std::optional<GameRecord> GameFile::Read(int64_t n) const {
   std::optional<GameRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
+  With(OpenMode::kMustExist, [&](LockedFile& f) {
     out.reset();
     GameBytes bytes{};
     if (f.ReadRecord(n, bytes)) out = Decode(bytes);
@@ -165,8 +175,7 @@ std::optional<GameRecord> GameFile::Read(int64_t n) const {
 
 int64_t GameFile::Count() const {
   int64_t count = 0;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                 [&](LockedFile& f) { count = f.RecordCount(kGameRecordSize); });
+  With(OpenMode::kMustExist, [&](LockedFile& f) { count = f.RecordCount(kGameRecordSize); });
   return count;
 }
 
@@ -177,41 +186,47 @@ int64_t GameFile::Create(const GameRecord& r) const {
 std::optional<int64_t> GameFile::CreateIf(
     const GameRecord& r, const std::function<bool(const std::vector<GameRecord>&)>& allowed) const {
   std::optional<int64_t> number;
-  WithLockedFile(path_, OpenMode::kMayCreate, pause_, [&](LockedFile& f) {
-    number.reset();
-    const std::vector<GameRecord> records = ReadGames(f);
-    if (!allowed(records)) return;
-    int64_t slot = f.RecordCount(kGameRecordSize) + 1;
-    // A game whose end is still being counted keeps its record until then.
-    const std::optional<int64_t> ending = PendingGameEndNumber(path_);
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (IsOver(records[i]) && ending != static_cast<int64_t>(i) + 1) {
-        slot = static_cast<int64_t>(i) + 1;
-        break;
-      }
-    }
-    f.WriteRecord(slot, Encode(r));
-    number = slot;
-  });
+  With(
+      OpenMode::kMayCreate,
+      [&](LockedFile& f) {
+        number.reset();
+        const std::vector<GameRecord> records = ReadGames(f);
+        if (!allowed(records)) return;
+        int64_t slot = f.RecordCount(kGameRecordSize) + 1;
+        // A game whose end is still being counted keeps its record until then.
+        const std::optional<int64_t> ending = PendingGameEndNumber(path_);
+        for (size_t i = 0; i < records.size(); ++i) {
+          if (IsOver(records[i]) && ending != static_cast<int64_t>(i) + 1) {
+            slot = static_cast<int64_t>(i) + 1;
+            break;
+          }
+        }
+        f.WriteRecord(slot, Encode(r));
+        number = slot;
+      },
+      true);
   return number;
 }
 
 void GameFile::Write(int64_t n, const GameRecord& r) const {
-  if (!WithLockedFile(path_, OpenMode::kMustExist, pause_,
-                      [&](LockedFile& f) { f.WriteRecord(n, Encode(r)); })) {
+  if (!With(
+          OpenMode::kMustExist, [&](LockedFile& f) { f.WriteRecord(n, Encode(r)); }, true)) {
     throw FileError("the game file " + path_ + " is gone");
   }
 }
 
 bool GameFile::Update(int64_t n, const std::function<bool(GameRecord&)>& change) const {
   bool found = false;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
-    GameBytes bytes{};
-    found = f.ReadRecord(n, bytes);
-    if (!found) return;
-    GameRecord r = Decode(bytes);
-    if (change(r)) f.WriteRecord(n, Encode(r));
-  });
+  With(
+      OpenMode::kMustExist,
+      [&](LockedFile& f) {
+        GameBytes bytes{};
+        found = f.ReadRecord(n, bytes);
+        if (!found) return;
+        GameRecord r = Decode(bytes);
+        if (change(r)) f.WriteRecord(n, Encode(r));
+      },
+      true);
   return found;
 }
 

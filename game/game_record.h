@@ -110,10 +110,18 @@ class GameFile {
   // under one lock. Returns false when record n does not exist. `change` may run
   // more than once when a device error restarts the sequence.
   bool Update(int64_t n, const std::function<bool(GameRecord&)>& change) const;
+  // Runs at the start of every sequence, with the file's lock held (the door
+  // cleans who.on of dead nodes there: who.on is taken after quintara.dat).
+  void OnLocked(std::function<void()> hook) { onLocked_ = std::move(hook); }
+  // Runs after every sequence that may have written a record, the lock given up.
+  void OnWritten(std::function<void()> hook) { onWritten_ = std::move(hook); }
 
  private:
+  bool With(OpenMode mode, const std::function<void(LockedFile&)>& body, bool writes = false) const;
   std::string path_;
   RetryPause pause_;
+  std::function<void()> onLocked_;
+  std::function<void()> onWritten_;
 };
 
 }  // namespace game

@@ -83,8 +83,10 @@ class LockedFile {
 // Waiting in the kernel makes the order of locks held together matter: a body
 // that takes a second file's lock takes them in this order only, so that two
 // nodes can never wait for each other: quintara.dat, then quintara.sco, then
-// hofsco.dat (node message files and who.on are never held with another). The file is closed (and
-// the close checked) before returning. With kMustExist and no file: returns false and runs nothing.
+// hofsco.dat; who.on is held with nothing but inside quintara.dat, by the door
+// that marks dead nodes as left (node message files are never held with another). The file is
+// closed (and the close checked) before returning. With kMustExist and no file: returns false and
+// runs nothing.
 //
 // Every call on the file goes through `calls`.
 bool WithLockedFile(FileCalls& calls, const std::string& path, OpenMode mode,

@@ -102,6 +102,22 @@ void WhoFile::MarkLeft() {
   });
 }
 
+int WhoFile::MarkLeftIf(const std::function<bool(const WhoRecord&)>& gone) const {
+  int changed = 0;
+  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
+    changed = 0;
+    const std::vector<WhoRecord> records = ReadWho(f);
+    for (size_t i = 0; i < records.size(); ++i) {
+      WhoRecord r = records[i];
+      if (Unpadded(r.name) == kWhoLeft || !gone(r)) continue;
+      r.name = kWhoLeft;
+      f.WriteRecord(static_cast<int64_t>(i) + 1, EncodeWho(r));
+      ++changed;
+    }
+  });
+  return changed;
+}
+
 std::vector<WhoRecord> WhoFile::ReadAll() const {
   std::vector<WhoRecord> out;
   WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) { out = ReadWho(f); });

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ class WhoFile {
   void SetLocation(std::string_view callerName, std::string_view location,
                    const doorkit::LocalTime& now);
   void MarkLeft();
+  // Every record, of any node, not yet marked left that `gone` picks is marked
+  // left, in one locked sequence; returns how many.
+  int MarkLeftIf(const std::function<bool(const WhoRecord&)>& gone) const;
   std::vector<WhoRecord> ReadAll() const;
   // The program's say while a lock is waited for, for the node's other files.
   const RetryPause& Pause() const { return pause_; }

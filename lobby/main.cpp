@@ -1,5 +1,6 @@
 // QUINTARA: the door. The BBS runs it with the configuration file's name; the
-// sysop runs it with --watch to watch a node.
+// sysop runs it with --watch to watch a node; a league hub runs it with
+// --rlogin=MEMBERS for each connection.
 #include <string_view>
 
 #include "doorkit/base/fexist.h"
@@ -7,6 +8,7 @@
 #include "doorkit/program_frame.h"
 #include "doorkit/watch_client.h"
 #include "game/who.h"
+#include "hub/hub_front.h"
 #include "lobby/quintara.h"
 
 namespace {
@@ -29,6 +31,7 @@ std::string WhereOf(const std::string& dir, const std::string& node) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (hub::WantsHubFront(argc, argv)) return hub::RunHubFront(argc, argv, doorkit::ProgramDir());
   if (argc == 2) {
     const std::string_view word = argv[1];
     if (word == kWatchOption || word.starts_with(std::string(kWatchOption) + "=")) {

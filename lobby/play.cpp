@@ -81,6 +81,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
       [&](const game::GameRecord& current) { return SameGame(current, base); },
       [&](const game::EndedScores& e) { screens::WriteEndScreens(s.scorePaths, fameWins, e); },
       s.pause);
+  RefreshStandings(s);
   if (ended == game::EndResult::kGameChanged) {
     GameChanged(s, g);
     WriteGamePrompt(d, g);

@@ -1,8 +1,10 @@
 #include "lobby/quintara.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "doorkit/base/fexist.h"
 #include "doorkit/program_frame.h"
 #include "game/game_end.h"
+#include "game/node_presence.h"
+#include "screens/standings.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "game/shared_file.h"
@@ -162,10 +166,9 @@ MenuEntry PlayZeldrik(Session& s) {
   d.ClearScreen();
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Waking Up Zeldrik");
-  const char* problem =
-      doorkit::ExecInPlace(d, s.programDir, "pcquin", s.argv) == doorkit::ExecFailure::kMissing
-          ? "Zeldrik is not installed on this BBS."
-          : "Zeldrik could not be started.";
+  const char* problem = screens::HandOverCall(s, "pcquin") == doorkit::ExecFailure::kMissing
+                            ? "Zeldrik is not installed on this BBS."
+                            : "Zeldrik could not be started.";
   WriteAt(d, 23, 1, Colour::kLightRed, Colour::kBlack, Spaces(76));
   WriteCentred(d, 23, Colour::kLightRed, Colour::kBlack, problem);
   // About two seconds, or less when the caller presses a key.
@@ -234,6 +237,30 @@ MenuEntry CommandLoop(Session& s) {
 
 }  // namespace
 
+namespace {
+// Each sweep tests every listed node, so the sweeps of all doors together grow with
+// the square of the calls: once a minute a door keeps that small at 200 calls.
+constexpr auto kCleanEvery = std::chrono::seconds(60);
+}  // namespace
+
+void RefreshStandings(Session& s) {
+  if (s.standingsPath.empty()) return;
+  const doorkit::LocalTime now = s.door.TheClock().Now();
+  const int32_t seconds = doorkit::SecondsOfDay(now);
+  const auto twoDigits = [](int32_t n) {
+    return std::string(n < 10 ? "0" : "") + std::to_string(n);
+  };
+  const std::string time = twoDigits(seconds / 3600 % 24) + ":" + twoDigits(seconds / 60 % 60);
+  try {
+    screens::WriteStandings(s.standingsPath, s.games.Path(), s.scorePaths,
+                            doorkit::DateText(now) + " " + time, s.pause);
+  } catch (const game::FileError& e) {
+    // The page is for the members' web sites: the call goes on without it.
+    std::fprintf(stderr, "quintara: the standings page %s: %s\n", s.standingsPath.c_str(),
+                 e.what());
+  }
+}
+
 Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                  char** args)
     : DoorCall(d, started, dir, args),
@@ -245,6 +272,16 @@ Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const st
           started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {
   // What other nodes write that this caller must see at once.
   door.WatchFile(games.Path());
+  // Whoever holds the game file's lock marks dead nodes as left in who.on; now and
+  // then is enough, since the lists test liveness themselves.
+  games.OnLocked([this, last = std::chrono::steady_clock::time_point{}]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (last != std::chrono::steady_clock::time_point{} && now - last < kCleanEvery) return;
+    last = now;
+    game::CleanDeadNodes(who, programDir);
+  });
+  if (const char* standings = std::getenv("QUINTARA_STANDINGS")) standingsPath = standings;
+  games.OnWritten([this] { RefreshStandings(*this); });
 }
 
 namespace {
@@ -303,6 +340,7 @@ void StartQuintara(Session& s) {
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
   }
+  RefreshStandings(s);
 
   // pcquin leaves the flag when it hands the caller back: no second greeting, and
   // the messages sent to him while he changed programs wait for him at the menu.

@@ -50,7 +50,13 @@ struct Session : screens::DoorCall {
   Statistics stats;      // of the last statistics step or menu re-read
   ScreenMode mode = ScreenMode::kMainMenu;
   int32_t menuLastReread = 1;
+  // The league's HTML standings (QUINTARA_STANDINGS, set by the hub front); empty
+  // on a BBS's own nodes.
+  std::string standingsPath;
 };
+
+// Rewrites the standings page when there is one; never with a shared file held.
+void RefreshStandings(Session& s);
 
 // Start-up steps 2-7; a board1.dat that cannot be used ends the call here.
 void StartQuintara(Session& s);

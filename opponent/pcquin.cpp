@@ -355,7 +355,7 @@ void ReturnToLobby(Pcquin& p) {
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Reloading Quintara");
   game::WriteReturnFlag(p.returnFlagPath, p.pause);
-  const doorkit::ExecFailure failure = doorkit::ExecInPlace(d, p.programDir, "quintara", p.argv);
+  const doorkit::ExecFailure failure = screens::HandOverCall(p, "quintara");
   // No QUINTARA to return to: the flag must not greet the next caller, and this
   // one goes back to the BBS instead of waiting before a dead screen.
   game::TakeReturnFlag(p.returnFlagPath, p.pause);

@@ -22,9 +22,18 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
       returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       boardDataPath(dir + "board1.dat"),
-      who(dir + "who.on", started.config.nodeId, pause) {
+      who(dir + "who.on", started.config.nodeId, pause),
+      presence(game::NodePresence::Claim(dir, started.config.nodeId)) {
   // A message written to this node wakes the program's waits at once.
   door.WatchFile(nodeMessagePath);
+}
+
+doorkit::ExecFailure HandOverCall(DoorCall& call, const std::string& program) {
+  if (call.presence) call.presence->KeepAcrossExec(true);
+  const doorkit::ExecFailure failure =
+      doorkit::ExecInPlace(call.door, call.programDir, program, call.argv);
+  if (call.presence) call.presence->KeepAcrossExec(false);
+  return failure;
 }
 
 }  // namespace screens

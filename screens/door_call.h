@@ -6,8 +6,10 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "doorkit/program_frame.h"
 #include "doorkit/startup.h"
 #include "game/board.h"
+#include "game/node_presence.h"
 #include "game/shared_file.h"
 #include "game/who.h"
 
@@ -29,7 +31,14 @@ struct DoorCall {
   std::string returnFlagPath;
   std::string boardDataPath;
   game::WhoFile who;
+  // Held for the whole call and across the hand-over: the node is live while
+  // this process is. Empty when another live process holds the node already.
+  std::optional<game::NodePresence> presence;
   std::optional<game::NeighbourTable> neighbours;  // board1.dat, read once at the start
 };
+
+// Starts the other door program in this one's place, the node's presence going
+// with it; returns as ExecInPlace does when it could not be started.
+doorkit::ExecFailure HandOverCall(DoorCall& call, const std::string& program);
 
 }  // namespace screens

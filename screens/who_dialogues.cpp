@@ -4,6 +4,7 @@
 
 #include "doorkit/base/outside_text.h"
 #include "game/node_messages.h"
+#include "game/node_presence.h"
 
 namespace screens {
 
@@ -34,8 +35,12 @@ int WhoIsPlayingList(doorkit::Door& door, const game::WhoFile& who) {
 
   const doorkit::LocalTime now = door.TheClock().Now();
   int shown = 0;
+  const std::string& path = who.Path();
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
   for (const game::WhoRecord& r : who.ReadAll()) {
     if (!game::ShownInList(r, now)) continue;
+    // A record whose door died without marking it left: the node is free.
+    if (game::NodePresenceOf(dir, r.node) == game::Presence::kGone) continue;
     ++shown;
     const int row = shown + 4;
     door.GotoXY(row, 22);

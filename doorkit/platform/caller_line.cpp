@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doorkit/platform/ports.h"
+#include "doorkit/platform/rlogin_port.h"
 #include "doorkit/platform/telnet_port.h"
 #include "doorkit/platform/utf8_port.h"
 
@@ -35,6 +36,9 @@ std::unique_ptr<Port> MakeCallerPort(int portNumber, const CallerLine& line, Clo
   switch (line.kind) {
     case CallerLine::Kind::kStdio:
       port = std::make_unique<StdioPort>();
+      break;
+    case CallerLine::Kind::kRloginStdio:
+      port = std::make_unique<RloginPort>(std::make_unique<StdioPort>());
       break;
     case CallerLine::Kind::kTelnetSocket:
       port = std::make_unique<TelnetPort>(std::make_unique<FdPort>(line.fd));

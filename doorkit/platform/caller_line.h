@@ -23,6 +23,8 @@ struct CallerLine {
     kStdio,             // standard input/output whatever QUINTARA_COM<n> says
     kTelnetSocket,      // `fd`: the caller's raw telnet connection
     kSerialDescriptor,  // `fd`: an open serial line the BBS passed on
+    kRloginStdio,       // standard input/output is an rlogin connection whose
+                        // handshake the hub front has read
   };
   Kind kind = Kind::kByPortNumber;
   int fd = -1;

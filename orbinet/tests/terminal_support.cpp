@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "doorkit/base/text_pieces.h"
+#include "doorkit/base/write_all.h"
 #include "doorkit/platform/console.h"
 
 extern char** environ;
@@ -94,14 +95,7 @@ Terminal::~Terminal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Terminal::Type(std::string_view keys) {
-  size_t done = 0;
-  while (done < keys.size()) {
-    const ssize_t n = ::write(fd_, keys.data() + done, keys.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void Terminal::Type(std::string_view keys) { doorkit::WriteAll(fd_, keys); }
 
 void Terminal::TypeLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {

@@ -1,6 +1,7 @@
 #include "game/node_messages.h"
 
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 
 namespace game {
 
@@ -40,10 +41,7 @@ std::string NodeMessagePath(const std::string& programDir, std::string_view node
 }
 
 std::string BuildMessageLine(std::string_view senderName, std::string_view message) {
-  std::string sender = LineSafe(senderName);
-  for (char& c : sender) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string sender = doorkit::Upper(LineSafe(senderName));
   return "\"" + sender + std::string(kBeforeMessage) + LineSafe(message) +
          std::string(kAfterMessage) + "\"\r\n";
 }

@@ -22,17 +22,15 @@ std::string NumText(int32_t n) { return std::to_string(n); }
 
 std::string SignedNumText(int32_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return std::string(text.substr(0, end));
+std::string TrimRight(std::string_view text, std::string_view padding) {
+  const size_t last = text.find_last_not_of(padding);
+  return std::string(last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1));
 }
 
-std::string Trim(std::string_view text) {
-  constexpr std::string_view kWhite = " \t\r\n";
-  const size_t first = text.find_first_not_of(kWhite);
+std::string Trim(std::string_view text, std::string_view space) {
+  const size_t first = text.find_first_not_of(space);
   if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kWhite);
+  const size_t last = text.find_last_not_of(space);
   return std::string(text.substr(first, last - first + 1));
 }
 

@@ -30,6 +30,9 @@ TEST(TextPieces, UpperTrimRightAndTrim) {
     EXPECT_EQ(TrimRight(c.text), c.trimRight) << c.name;
     EXPECT_EQ(Trim(c.text), c.trim) << c.name;
   }
+  // A record field keeps its NULs; a config item keeps a CR it ends with.
+  EXPECT_EQ(TrimRight(std::string("ab\0  ", 5), " "), std::string("ab\0", 3));
+  EXPECT_EQ(Trim(" \tab\r\t", " \t"), "ab\r");
   EXPECT_EQ(Upper('q'), 'Q');
   EXPECT_EQ(Upper('{'), '{');
 }

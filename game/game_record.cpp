@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "doorkit/base/text_pieces.h"
 #include "game/byte_codec.h"
 #include "game/game_end.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/program_frame.h"
 #include "doorkit/watch_client.h"

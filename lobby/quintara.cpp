@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/program_frame.h"
 #include "game/game_end.h"
 #include "game/node_presence.h"

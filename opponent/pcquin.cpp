@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/idioms.h"
 #include "doorkit/program_frame.h"
 #include "game/hand_over.h"

@@ -1,5 +1,6 @@
 #include "screens/door_call.h"
 
+#include "doorkit/base/text_pieces.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/text_pieces.h"
 #include "screens/ansi_art.h"
 
 namespace screens {

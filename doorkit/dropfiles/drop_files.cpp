@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/dropfiles/caller_info.h"
 #include "doorkit/dropfiles/door32.h"
 

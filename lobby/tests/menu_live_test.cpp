@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"

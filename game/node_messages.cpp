@@ -2,6 +2,7 @@
 
 #include "doorkit/base/outside_text.h"
 #include "doorkit/base/text_pieces.h"
+#include "game/door_files.h"
 
 namespace game {
 
@@ -37,7 +38,7 @@ std::string NodeFilePath(const std::string& programDir, std::string_view nodeId,
 }
 
 std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId) {
-  return NodeFilePath(programDir, nodeId, "node.msg");
+  return NodeFilePath(programDir, nodeId, kNodeMessageSuffix);
 }
 
 std::string BuildMessageLine(std::string_view senderName, std::string_view message) {

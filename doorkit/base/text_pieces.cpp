@@ -24,7 +24,8 @@ std::string SignedNumText(int32_t n) { return n < 0 ? std::to_string(n) : " " + 
 
 std::string TrimRight(std::string_view text, std::string_view padding) {
   const size_t last = text.find_last_not_of(padding);
-  return std::string(last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1));
+  return std::string(last == std::string_view::npos ? std::string_view{}
+                                                    : text.substr(0, last + 1));
 }
 
 std::string Trim(std::string_view text, std::string_view space) {

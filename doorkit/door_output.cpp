@@ -7,6 +7,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 #include "doorkit/terminal/avatar.h"
@@ -24,8 +25,6 @@ std::string Avatar(avatar::Code code, std::initializer_list<int> bytes) {
   for (int b : bytes) out += Byte(b);
   return out;
 }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A CR that ends the file without an LF is shown as it is.
 std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/watch_socket.h"
 #include "doorkit/platform/watch_wire.h"
@@ -263,7 +264,7 @@ int RunWatch(const std::string& dir, std::string_view option, const WhereOf& whe
     }
     Say("Watch which node (Enter to leave)? ");
     if (!std::getline(std::cin, node)) return 0;
-    while (!node.empty() && (node.back() == '\r' || node.back() == ' ')) node.pop_back();
+    node = TrimRight(node, " \r");
     if (node.empty()) return 0;
   }
   watch::SocketPlace place(dir, watch::SocketName(node));

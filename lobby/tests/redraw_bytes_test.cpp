@@ -77,20 +77,22 @@ class RedrawBytesTest : public ::testing::TestWithParam<Mode> {
     }
     doorkit::LocalScreen caller(23);
     caller.Feed(passed);
+    std::string differing;
     for (int row = 1; row <= 23; ++row) {
       for (int col = 1; col <= 80; ++col) {
         const doorkit::Cell& want = door_->Screen().At(row, col);
         const doorkit::Cell& got = caller.At(row, col);
-        const bool alike = got == want || (got.ch == ' ' && want.ch == ' ' &&
-                                           (got.attr & 0xF0) == (want.attr & 0xF0));
-        EXPECT_TRUE(alike) << "row " << row << " column " << col;
+        if (got == want || (got.ch == ' ' && want.ch == ' ' &&
+                            (got.attr & 0xF0) == (want.attr & 0xF0))) {
+          continue;
+        }
+        differing += "row " + std::to_string(row) + " from column " + std::to_string(col) +
+                     ":\n  door   |" + door_->Screen().RowText(row) + "|\n  caller |" +
+                     caller.RowText(row) + "|\n";
+        break;
       }
     }
-  }
-  void TearDown() override {
-    session_.reset();
-    door_.reset();
-    fs::remove_all(dir_);
+    EXPECT_EQ(differing, "");
   }
 
   // Mid-game, Ann (Blue) to move, a fifth of the cells hers and a fifth Bob's;
@@ -203,7 +205,7 @@ TEST_P(RedrawBytesTest, TheWaitingPlayersScreenShowsAMoveInTheCellsThatChange) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RedrawBytesTest,
                          ::testing::Values(Mode{"Ansi", "1", 280, 200},
-                                           Mode{"Avatar", "2", 280, 200}),
+                                           Mode{"Avatar", "2", 210, 100}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                            return std::string(info.param.name);
                          });

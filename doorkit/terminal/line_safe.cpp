@@ -145,7 +145,14 @@ std::string LineSafeAvatar(const LocalScreen& screen, std::string_view bytes) {
     } else if (token.size() == 3 && At(token, 0) == avatar::kRepeatChar && At(token, 1) != kLf) {
       said = AvatarRepeat(At(token, 1), At(token, 2));
     } else if (probe.AtRest() && after.AtRest()) {
-      // Said as the changes it makes.
+      // Said as the changes it makes; a character 10 it writes, which no code
+      // carries through the line, becomes a blank on both screens.
+      for (int row = 1; row <= kScreenRowsMax; ++row) {
+        for (int col = 1; col <= kScreenCols; ++col) {
+          const Cell cell = after.At(row, col);
+          if (cell.ch == kLf && !(cell == probe.At(row, col))) after.WriteAt(row, col, " ", cell.attr);
+        }
+      }
       said = EncodeCells(probe, after, ScreenCodes::kAvatar);
     }
     if (said) {

@@ -34,8 +34,10 @@ bool LineFeedsSafe(std::string_view bytes);
 // `bytes` as the caller must get them when the local screen stands as
 // `screen` (which decodes AVATAR): the same cells, cursor and colour, with
 // every LF a real line feed after a real CR. Commands that cannot be said
-// another way are replaced by the changes they make; what no codes can give (a
-// cell holding character 10) goes as it is.
+// another way are replaced by the changes they make, where a cell they give
+// character 10 (which no code carries) becomes a blank: the local screen is to
+// be fed the result, so that it shows what the caller sees. What is left
+// unfinished at the end of `bytes` or in insert mode goes as it is.
 std::string LineSafeAvatar(const LocalScreen& screen, std::string_view bytes);
 
 }  // namespace doorkit

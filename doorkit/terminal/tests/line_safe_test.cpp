@@ -80,6 +80,25 @@ TEST(LineSafe, AvatarBytesWithTensGiveTheirCellsThroughTheLine) {
   }
 }
 
+TEST(LineSafe, ACharacterTenBecomesABlankOnBothScreens) {
+  const LocalScreen start = Filled();
+  // A repeat, and a fill, which leaves the cursor where it was.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x19\x0a\x03|", "   |"},
+      {"\x16\x0d\x1e\x0a\x00\x02|", "|  d"},
+  };
+  for (const auto& [bytes, row] : cases) {
+    const std::string safe = LineSafeAvatar(start, bytes);
+    EXPECT_TRUE(LineFeedsSafe(safe));
+    LocalScreen local = start;
+    local.Feed(safe);
+    LocalScreen caller = start;
+    caller.Feed(ThroughBbs(safe));
+    EXPECT_EQ(Difference(caller, local), "");
+    EXPECT_EQ(local.RowText(3).substr(4, 4), row);
+  }
+}
+
 TEST(LineSafe, BytesThatPassAlreadyAreLeftAlone) {
   const LocalScreen start = Filled();
   for (const std::string& bytes :

@@ -85,7 +85,7 @@ TEST(LineSafe, ACharacterTenBecomesABlankOnBothScreens) {
   // A repeat, and a fill, which leaves the cursor where it was.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"\x19\x0a\x03|", "   |"},
-      {"\x16\x0d\x1e\x0a\x00\x02|", "|  d"},
+      {"\x16\x0d\x1e\x0a\x00\x02|"s, "|  d"},
   };
   for (const auto& [bytes, row] : cases) {
     const std::string safe = LineSafeAvatar(start, bytes);

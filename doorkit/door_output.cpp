@@ -15,7 +15,6 @@ namespace doorkit {
 
 namespace {
 
-
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A CR that ends the file without an LF is shown as it is.
@@ -167,8 +166,8 @@ std::string Door::ColorCode(Colour fgColour, Colour bgColour) const {
   const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
     const int wanted = Attribute(fgColour, bgColour);
-    return wanted != attr ? AvatarSetAttr(static_cast<uint8_t>(attr), static_cast<uint8_t>(wanted))
-                          : std::string();
+    // The code may be printed after other colours: it must not lean on this one.
+    return wanted != attr ? AvatarAttr(static_cast<uint8_t>(wanted)) : std::string();
   }
   if (s.graphics != 1) return {};
   const int fg = ColourNumber(fgColour);

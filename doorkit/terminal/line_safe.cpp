@@ -70,6 +70,12 @@ std::string AvatarSetAttr(uint8_t from, uint8_t attr) {
   return Avatar(avatar::kSetAttr) + static_cast<char>(attr);
 }
 
+std::string AvatarAttr(uint8_t attr) {
+  // From the reset: from a colour that differs from `attr` in blink there is no
+  // shorter way.
+  return AvatarSetAttr(static_cast<uint8_t>(attr ^ kBlinkBit), attr);
+}
+
 std::string AvatarRepeat(uint8_t ch, int count) {
   const auto piece = [ch](int n) {
     return std::string{static_cast<char>(avatar::kRepeatChar), static_cast<char>(ch),
@@ -150,7 +156,8 @@ std::string LineSafeAvatar(const LocalScreen& screen, std::string_view bytes) {
       for (int row = 1; row <= kScreenRowsMax; ++row) {
         for (int col = 1; col <= kScreenCols; ++col) {
           const Cell cell = after.At(row, col);
-          if (cell.ch == kLf && !(cell == probe.At(row, col))) after.WriteAt(row, col, " ", cell.attr);
+          if (cell.ch == kLf && !(cell == probe.At(row, col)))
+            after.WriteAt(row, col, " ", cell.attr);
         }
       }
       said = EncodeCells(probe, after, ScreenCodes::kAvatar);

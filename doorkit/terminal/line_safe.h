@@ -24,6 +24,8 @@ std::string AvatarGoto(int row, int col);
 // without the byte 10: ANSI gives it, which the local interpreter takes in
 // AVATAR mode as AVATAR terminals do.
 std::string AvatarSetAttr(uint8_t from, uint8_t attr);
+// The same, right whatever colour the terminal has when it arrives, as ^V^A is.
+std::string AvatarAttr(uint8_t attr);
 
 // ^Y character count; a count of 10 goes as 9 and 1.
 std::string AvatarRepeat(uint8_t ch, int count);

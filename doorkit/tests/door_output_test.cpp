@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"BackgroundOnly", 1, 7, [](Door& d) { d.SetColor(Colour::kWhite, Colour::kRed); }, "\x1b[41m"},
         CodeCase{"ColourAvatar", 2, 7, [](Door& d) { d.SetColor(Colour::kYellow, Colour::kBlue); }, Bytes({22, 1, 0x1e})},
         // Bright green on black is the attribute 10: only ANSI gives it without that byte.
-        CodeCase{"ColourAvatarTen", 2, 7, [](Door& d) { d.SetColor(Colour::kBrightGreen, Colour::kBlack); }, "\x1b[1;32m"},
+        CodeCase{"ColourAvatarTen", 2, 7, [](Door& d) { d.SetColor(Colour::kBrightGreen, Colour::kBlack); }, "\x1b[0;1;32m"},
         CodeCase{"ColourAvatarSame", 2, 0x1e, [](Door& d) { d.SetColor(Colour::kYellow, Colour::kBlue); }, ""},
         CodeCase{"ColourAscii", 0, 7, [](Door& d) { d.SetColor(Colour::kYellow, Colour::kBlue); }, ""},
         CodeCase{"CenterAnsi", 1, 7, [](Door& d) { d.PrintText(d.CenterText(kText20)); },

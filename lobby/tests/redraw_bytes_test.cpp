@@ -82,8 +82,8 @@ class RedrawBytesTest : public ::testing::TestWithParam<Mode> {
       for (int col = 1; col <= 80; ++col) {
         const doorkit::Cell& want = door_->Screen().At(row, col);
         const doorkit::Cell& got = caller.At(row, col);
-        if (got == want || (got.ch == ' ' && want.ch == ' ' &&
-                            (got.attr & 0xF0) == (want.attr & 0xF0))) {
+        if (got == want ||
+            (got.ch == ' ' && want.ch == ' ' && (got.attr & 0xF0) == (want.attr & 0xF0))) {
           continue;
         }
         differing += "row " + std::to_string(row) + " from column " + std::to_string(col) +

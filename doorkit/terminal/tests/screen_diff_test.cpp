@@ -152,10 +152,9 @@ TEST(ScreenDiff, AvatarChangesAmongTensPassALineThatAddsCrToLf) {
       kCleared,
       kCleared + "\e[10;10HX\e[10;1H" + green + "row ten\e[1;10H" + std::string(10, '=') +
           "\e[9;10H\e[m" + std::string(10, '\xc4'),
-      kCleared + "\e[5;1H" + green + "\e[K\e[10;20H\e[44m" + std::string(10, ' ') +
-          "\e[10;75H" + green + "\e[5mBLINK\e[m",
-      kCleared + "\e[23;1H\r\n\r\n" + green + "\e[79C\e[K\e[3;10H" + green + "ten" +
-          "\e[10;10H",
+      kCleared + "\e[5;1H" + green + "\e[K\e[10;20H\e[44m" + std::string(10, ' ') + "\e[10;75H" +
+          green + "\e[5mBLINK\e[m",
+      kCleared + "\e[23;1H\r\n\r\n" + green + "\e[79C\e[K\e[3;10H" + green + "ten" + "\e[10;10H",
       kCleared + "\e[2;1H" + green + std::string(10, '#') + "\e[0;32m" + std::string(10, '#') +
           "\e[10;3H" + green,
   };

@@ -162,13 +162,10 @@ std::string LineSafeAvatar(const LocalScreen& screen, std::string_view bytes) {
       }
       said = EncodeCells(probe, after, ScreenCodes::kAvatar);
     }
-    if (said) {
-      out += *said;
-      probe.Feed(*said);
-    } else {
-      out += token;
-      probe = after;
-    }
+    // `probe` still stands before the command; `after` may hold blanks for tens.
+    const std::string_view sent = said ? std::string_view(*said) : token;
+    out += sent;
+    probe.Feed(sent);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "doorkit/terminal/line_safe.h"
 #include "doorkit/tests/door_fixture.h"
 
 namespace doorkit::testing {
@@ -263,6 +264,37 @@ TEST_F(ShowFileTest, AnAvatarCallersFormFeedIsHisClear) {
   Start(2);
   door.ShowFile(Write("a\fb\x1b[2J\r\n"), 0);
   EXPECT_EQ(Sent(), "\fPress S to Stop or P to Pause\r\n\r\na\fb\x1b[2J\r\n");
+}
+
+// Everything an AVATAR caller gets, printed, redrawn or typed from a file,
+// passes a BBS that turns LF into CR LF and gives the sysop's screen.
+TEST_F(ShowFileTest, AnAvatarCallerGetsNoLineFeedTheLineWouldChange) {
+  Start(2);
+  const std::string tens = "\x16\x08\x0a\x0a\x16\x01\x0aten\x19\xc4\x0a\x16\x01\x07";
+  std::string sent;
+  door.ClearScreen();
+  door.GotoXY(10, 10);
+  door.SetColor(Colour::kBrightGreen, Colour::kBlack);
+  door.PrintText(door.CenterText("centred on row 10"));
+  door.PrintText(tens + "\x16\x08\x05\x03" + "bare\nfeed");
+  sent += Sent();
+  {
+    Redraw redraw(door);
+    door.ClearScreen();
+    door.PrintText("\x16\x08\x03\x0a" + tens);
+  }
+  sent += Sent();
+  door.ShowFile(Write(tens + "\r\n\x16\x08\x0c\x0a!\r\n"), 0);
+  sent += Sent();
+  EXPECT_TRUE(LineFeedsSafe(sent));
+  std::string passed;
+  for (char c : sent) {
+    if (c == '\n') passed += '\r';
+    passed += c;
+  }
+  LocalScreen caller(23);
+  caller.Feed(passed);
+  EXPECT_EQ(caller.Dump(1, 23), door.Screen().Dump(1, 23));
 }
 
 TEST_F(ShowFileTest, StopKeyOnlyInTheStopForm) {

@@ -12,7 +12,6 @@
 
 #include "doorkit/base/clock.h"
 #include "doorkit/base/colour.h"
-#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"

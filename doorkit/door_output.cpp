@@ -6,6 +6,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 #include "doorkit/terminal/line_safe.h"
@@ -14,8 +15,6 @@
 namespace doorkit {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A CR that ends the file without an LF is shown as it is.
 std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {

@@ -1,11 +1,12 @@
 #include "game/hand_over.h"
 
+#include "game/door_files.h"
 #include "game/node_messages.h"
 
 namespace game {
 
 std::string ReturnFlagPath(const std::string& programDir, std::string_view nodeId) {
-  return NodeFilePath(programDir, nodeId, "h.flg");
+  return NodeFilePath(programDir, nodeId, kReturnFlagSuffix);
 }
 
 void WriteReturnFlag(const std::string& path, const RetryPause& pause) {

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/idioms.h"
 #include "doorkit/program_frame.h"
+#include "game/door_files.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "opponent/zeldrik_move.h"
@@ -370,7 +372,7 @@ void ReturnToLobby(Pcquin& p) {
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
   Pcquin p(door, started, programDir, argv);
-  screens::MarkLeftAtCallEnd(door, programDir + "who.on", started.config.nodeId);
+  screens::MarkLeftAtCallEnd(door, programDir + game::kWhoFileName, started.config.nodeId);
   std::string error;
   p.neighbours = game::NeighbourTable::Load(p.boardDataPath, &error);
   if (!p.neighbours) {

@@ -5,6 +5,7 @@
 
 #include "doorkit/base/decimal.h"
 #include "doorkit/base/outside_text.h"
+#include "game/door_files.h"
 #include "game/game_record.h"
 
 namespace opponent {
@@ -72,7 +73,7 @@ int32_t CountValue(std::string_view field) {
 
 ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir) {
   const std::string dir = WithSlash(programDir);
-  return {dir + "pcwin.sco", dir + "zeldrik.ans"};
+  return {dir + game::kZeldrikRecordFileName, dir + game::kZeldrikScreenFileName};
 }
 
 void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "game/shared_file.h"
 

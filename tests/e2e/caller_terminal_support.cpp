@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "doorkit/base/write_all.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/utf8_port.h"
 
@@ -50,14 +51,7 @@ std::string Utf8(char32_t cp) {
 }
 
 void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("pyte is gone");
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  if (!doorkit::WriteAll(fd, bytes)) throw std::runtime_error("pyte is gone");
 }
 
 class Pyte : public Emulation {

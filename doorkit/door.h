@@ -309,6 +309,9 @@ class Door {
   void DrawStatusLine();
   void WriteStatus(int row, int col, std::string_view text);
   void ShowBoth(std::string_view text);
+  // `text` as an AVATAR caller's line must carry it (see line_safe.h); as it is
+  // for the other modes.
+  std::string ForTheLine(std::string_view text) const;
   // The screen output lands on: the redraw's copy while one is drawn.
   const LocalScreen& Drawn() const;
   void FinishRedraw();

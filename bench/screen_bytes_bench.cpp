@@ -1,7 +1,8 @@
 // Bytes of the main menu, the full game screen and the redraws of a game, the
 // seconds each takes on a 2400 bps line (10 bits a byte), and the time to make
 // them. Full screens are measured as after a clear (the caller's screen not
-// known), redraws from the screen the caller already has.
+// known), redraws from the screen the caller already has. Each for an ANSI
+// caller (graphics 1) and an AVATAR one (graphics 2).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -23,10 +24,10 @@ namespace {
 using doorkit::Colour;
 
 struct BenchDoor {
-  BenchDoor() : door(world.MakePlatform()) {
+  explicit BenchDoor(int64_t graphics) : door(world.MakePlatform()) {
     doorkit::CallerInfo caller = doorkit::LocalModeCaller();
     caller.portText = "1";
-    caller.graphicsText = "1";
+    caller.graphicsText = std::to_string(graphics);
     caller.minutesText = "60";
     int portMode = 0;
     door.InitDoor(doorkit::DefaultKitMessages(caller), doorkit::DefaultKitOptions(), portMode, 2,
@@ -109,7 +110,7 @@ std::pair<int, int> FirstMove(const Game& g) {
 // whose bytes are counted.
 void Measure(benchmark::State& state, const std::function<void(doorkit::Door&)>& before,
              const std::function<void(doorkit::Door&)>& draw) {
-  BenchDoor b;
+  BenchDoor b(state.range(0));
   size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -129,7 +130,7 @@ void Nothing(doorkit::Door&) {}
 void BM_MainMenuEmptyLists(benchmark::State& state) {
   Measure(state, Nothing, [](doorkit::Door& door) { MainMenu(door, {15, 0, 15, 14, "", "", ""}); });
 }
-BENCHMARK(BM_MainMenuEmptyLists);
+BENCHMARK(BM_MainMenuEmptyLists)->ArgName("graphics")->Arg(1)->Arg(2);
 
 // The largest menu: a caller in 15 games, 15 waiting, his turn in 15.
 void BM_MainMenuFullLists(benchmark::State& state) {
@@ -139,7 +140,7 @@ void BM_MainMenuFullLists(benchmark::State& state) {
     MainMenu(door, {15, 15, 0, 14, list, list, list});
   });
 }
-BENCHMARK(BM_MainMenuFullLists);
+BENCHMARK(BM_MainMenuFullLists)->ArgName("graphics")->Arg(1)->Arg(2);
 
 void FullGameScreen(benchmark::State& state, const Game& g) {
   Measure(state, Nothing, [&](doorkit::Door& door) {
@@ -150,9 +151,9 @@ void FullGameScreen(benchmark::State& state, const Game& g) {
 void BM_GameScreenStart(benchmark::State& state) { FullGameScreen(state, StartGame()); }
 void BM_GameScreenMid(benchmark::State& state) { FullGameScreen(state, MidGame()); }
 void BM_GameScreenLate(benchmark::State& state) { FullGameScreen(state, LateGame()); }
-BENCHMARK(BM_GameScreenStart);
-BENCHMARK(BM_GameScreenMid);
-BENCHMARK(BM_GameScreenLate);
+BENCHMARK(BM_GameScreenStart)->ArgName("graphics")->Arg(1)->Arg(2);
+BENCHMARK(BM_GameScreenMid)->ArgName("graphics")->Arg(1)->Arg(2);
+BENCHMARK(BM_GameScreenLate)->ArgName("graphics")->Arg(1)->Arg(2);
 
 // The screen of a mid-game, then the board after the first player's move: the
 // clone, the cells it takes, the counts, the player to move and the last move
@@ -172,7 +173,7 @@ void BM_RedrawAfterMove(benchmark::State& state) {
       [&](doorkit::Door& door) { screens::DrawBoard(door, 14, shown.record, shown.board, false); },
       [&](doorkit::Door& door) { screens::DrawBoard(door, 14, moved.record, moved.board, true); });
 }
-BENCHMARK(BM_RedrawAfterMove);
+BENCHMARK(BM_RedrawAfterMove)->ArgName("graphics")->Arg(1)->Arg(2);
 
 // The same screen with the targets of the first player's piece marked.
 void BM_RedrawAfterMarkedPiece(benchmark::State& state) {
@@ -187,7 +188,7 @@ void BM_RedrawAfterMarkedPiece(benchmark::State& state) {
         screens::DrawBoard(door, 14, marked.record, marked.board, true);
       });
 }
-BENCHMARK(BM_RedrawAfterMarkedPiece);
+BENCHMARK(BM_RedrawAfterMarkedPiece)->ArgName("graphics")->Arg(1)->Arg(2);
 
 // The mover's own screen after his move, as the game screen draws it: from the
 // Enter of the target (the redraw begun there) to the next prompt, with the
@@ -205,7 +206,7 @@ void BM_MoverRedrawAfterMove(benchmark::State& state) {
     for (int n = 1; n <= game::kCellCount; ++n) targets += marked[n] >= 4;
     if (game::KindOf(m) == game::MoveKind::kJump && targets > most) most = targets, move = m;
   }
-  BenchDoor b;
+  BenchDoor b(state.range(0));
   size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -236,7 +237,7 @@ void BM_MoverRedrawAfterMove(benchmark::State& state) {
   state.counters["secs_at_2400bps"] = static_cast<double>(bytes) * 10.0 / 2400.0;
   state.counters["targets"] = static_cast<double>(most);
 }
-BENCHMARK(BM_MoverRedrawAfterMove);
+BENCHMARK(BM_MoverRedrawAfterMove)->ArgName("graphics")->Arg(1)->Arg(2);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/dropfiles/door32.h"
 

@@ -14,7 +14,6 @@
 
 #include "doorkit/base/clock.h"
 #include "doorkit/base/colour.h"
-#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/file_watch.h"
@@ -327,6 +326,9 @@ class Door {
   void DrawStatusLine();
   void WriteStatus(int row, int col, std::string_view text);
   void ShowBoth(std::string_view text);
+  // `text` as an AVATAR caller's line must carry it (see line_safe.h); as it is
+  // for the other modes.
+  std::string ForTheLine(std::string_view text) const;
   // The screen output lands on: the redraw's copy while one is drawn.
   const LocalScreen& Drawn() const;
   void FinishRedraw();

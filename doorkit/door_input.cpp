@@ -3,14 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 
 namespace doorkit {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool Printable(unsigned char c) { return (c >= 32 && c <= 126) || c >= 128; }
 

@@ -1,31 +1,20 @@
 // Output to the caller and the local screen, and the codes of the three
 // graphics modes.
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
-#include "doorkit/terminal/avatar.h"
+#include "doorkit/terminal/line_safe.h"
 #include "doorkit/terminal/screen_diff.h"
 
 namespace doorkit {
 
 namespace {
-
-std::string Byte(int v) { return std::string(1, static_cast<char>(static_cast<uint8_t>(v))); }
-
-// An AVATAR command with its bytes.
-std::string Avatar(avatar::Code code, std::initializer_list<int> bytes) {
-  std::string out = Byte(avatar::kLead) + Byte(code);
-  for (int b : bytes) out += Byte(b);
-  return out;
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A CR that ends the file without an LF is shown as it is.
 std::vector<std::string> ReadTextLines(const std::string& path, bool& ok) {
@@ -69,10 +58,16 @@ void Door::PrintText(std::string_view text) {
     s.redraw->bytes += text;
     s.redraw->screen.Feed(text);
   } else {
-    SendRemote(text);
-    ShowLocal(text);
+    ShowBoth(text);
   }
   UpdateStatus(0);
+}
+
+std::string Door::ForTheLine(std::string_view text) const {
+  const State& s = *s_;
+  // Only a local screen that decodes AVATAR knows which LFs are arguments.
+  if (s.graphics < 2 || !s.screen.AvatarLocal()) return std::string(text);
+  return LineSafeAvatar(s.screen, text);
 }
 
 const LocalScreen& Door::Drawn() const { return s_->redraw ? s_->redraw->screen : s_->screen; }
@@ -119,13 +114,14 @@ void Door::FinishRedraw() {
   // A call that is ending sends nothing more.
   if (s.ending) return;
   const ScreenCodes codes = s.graphics >= 2 ? ScreenCodes::kAvatar : ScreenCodes::kAnsi;
-  std::string best = r->bytes;
+  std::string best = ForTheLine(r->bytes);
   auto consider = [&](std::optional<std::string> bytes) {
     if (bytes && bytes->size() < best.size()) best = std::move(*bytes);
   };
   if (s.callerScreenKnown) consider(EncodeChanges(s.screen, r->screen, codes));
   if (r->cleared) consider(EncodeFromClear(s.screen, r->screen, codes));
   if (r->cleared) s.callerScreenKnown = true;
+  // Already as the line needs it.
   SendRemote(best);
   ShowLocal(best);
 }
@@ -159,14 +155,15 @@ void Door::ShowLocal(std::string_view text) {
 // Caller and local screen, without a status update (used by the supervision
 // itself, which must not call back into it).
 void Door::ShowBoth(std::string_view text) {
-  SendRemote(text);
-  ShowLocal(text);
+  const std::string sent = ForTheLine(text);
+  SendRemote(sent);
+  ShowLocal(sent);
 }
 
 void Door::GotoXY(int row, int col) {
   State& s = *s_;
   if (s.graphics >= 2) {
-    PrintText(Avatar(avatar::kGoto, {row, col}));
+    PrintText(AvatarGoto(row, col));
   } else if (s.graphics == 1) {
     PrintText("\x1b[" + NumText(row) + ";" + NumText(col) + "H");
   } else {
@@ -182,7 +179,8 @@ std::string Door::ColorCode(Colour fgColour, Colour bgColour) const {
   const int attr = Drawn().Attr();
   if (s.graphics >= 2) {
     const int wanted = Attribute(fgColour, bgColour);
-    return wanted != attr ? Avatar(avatar::kSetAttr, {wanted}) : std::string();
+    // The code may be printed after other colours: it must not lean on this one.
+    return wanted != attr ? AvatarAttr(static_cast<uint8_t>(wanted)) : std::string();
   }
   if (s.graphics != 1) return {};
   const int fg = ColourNumber(fgColour);
@@ -233,7 +231,7 @@ std::string Door::CenterText(std::string_view text) const {
   const int n = (80 - static_cast<int>(text.size())) / 2;
   std::string out;
   if (s.graphics >= 2) {
-    if (n >= 1) out = Avatar(avatar::kGoto, {Drawn().Row(), n});
+    if (n >= 1) out = AvatarGoto(Drawn().Row(), n);
   } else if (s.graphics == 1) {
     // A count of 0 would still move one column on a real terminal.
     if (n - 1 > 0) out = "\x1b[" + NumText(n - 1) + "C";

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/write_all.h"
 #include "doorkit/door.h"
 
 namespace doorkit {
@@ -59,16 +60,6 @@ bool StderrApart() {
   if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
   if (S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode)) return out.st_rdev != err.st_rdev;
   return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
-}
-
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
 }
 
 void WriteStartupText(std::string_view caller, std::string_view sysop) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/door_state.h"
 

@@ -7,6 +7,7 @@
 
 #include "doorkit/base/fexist.h"
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/caller_options.h"
 #include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
@@ -34,13 +35,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (in.bad()) return false;
   bytes.resize(static_cast<size_t>(in.gcount()));
   return true;
-}
-
-std::string Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // A bare name is looked for in the program directory (exact name first, then
@@ -135,7 +129,33 @@ KitMessages DefaultKitMessages(const CallerInfo& caller) {
 }
 
 KitOptions DefaultKitOptions() {
-  return {0, 55, 15, 300, 18, 72, 23, 1, 48, 1, 0, 5, 0, 120, 1, 0, 0, 1, 55, 1, 0};
+  struct Default {
+    Opt option;
+    int16_t value;
+  };
+  // In table order, every entry once: checked below, so none falls back to 0 unseen.
+  static constexpr Default kDefaults[] = {
+      {Opt::kHangUpTicks, 55},       {Opt::kShowFilePauseSeconds, 15},
+      {Opt::kIdleSeconds, 300},      {Opt::kNoCarrierTicks, 18},
+      {Opt::kFileNotFoundTicks, 72}, {Opt::kScreenRows, 23},
+      {Opt::kWatchCarrier, 1},       {Opt::kStatusColour, 48},
+      {Opt::kClockRunning, 1},       {Opt::kUnused10, 0},
+      {Opt::kShellCursorRow, 5},     {Opt::kSysopExitKeys, 0},
+      {Opt::kWarningSeconds, 120},   {Opt::kSysopTimeKeys, 1},
+      {Opt::kShellDone, 0},          {Opt::kNoChat, 0},
+      {Opt::kStatusLine, 1},         {Opt::kSpeedColumn, 55},
+      {Opt::kAvatarLocal, 1},        {Opt::kReleaseSlices, 0},
+  };
+  static_assert([] {
+    if (std::size(kDefaults) != static_cast<size_t>(KitOptions::kLast)) return false;
+    for (size_t i = 0; i < std::size(kDefaults); ++i) {
+      if (static_cast<size_t>(kDefaults[i].option) != i + 1) return false;
+    }
+    return true;
+  }());
+  KitOptions options{};
+  for (const Default& d : kDefaults) options[d.option] = d.value;
+  return options;
 }
 
 std::string StatusText(Program program) {

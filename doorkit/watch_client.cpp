@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/watch_socket.h"
 #include "doorkit/platform/watch_wire.h"
@@ -76,10 +77,9 @@ std::unique_ptr<Connection> Greet(const watch::SocketPlace& place, std::string& 
     }
     return nullptr;
   }
-  if (!SendAll(c->fd, watch::EncodeFrame(FrameType::kHello, watch::EncodeHello()))) {
-    error = "the door closed the connection";
-    return nullptr;
-  }
+  // A door that refuses may close before the hello arrives: its refusal still
+  // waits to be read, so a failed send only means reading on.
+  SendAll(c->fd, watch::EncodeFrame(FrameType::kHello, watch::EncodeHello()));
   const auto end = SteadyClock::now() + std::chrono::milliseconds(kWelcomeMillis);
   for (;;) {
     if (std::optional<watch::Frame> f = c->in.Next()) {
@@ -111,7 +111,8 @@ std::unique_ptr<Connection> Greet(const watch::SocketPlace& place, std::string& 
     char buf[4096];
     const ssize_t n = recv(c->fd, buf, sizeof buf, 0);
     if (n <= 0) {
-      error = n == 0 ? "the door closed the connection" : std::strerror(errno);
+      error = n == 0 || errno == ECONNRESET ? "the door closed the connection"
+                                            : std::strerror(errno);
       return nullptr;
     }
     c->in.Feed(std::string_view(buf, static_cast<size_t>(n)));
@@ -263,7 +264,7 @@ int RunWatch(const std::string& dir, std::string_view option, const WhereOf& whe
     }
     Say("Watch which node (Enter to leave)? ");
     if (!std::getline(std::cin, node)) return 0;
-    while (!node.empty() && (node.back() == '\r' || node.back() == ' ')) node.pop_back();
+    node = TrimRight(node, " \r");
     if (node.empty()) return 0;
   }
   watch::SocketPlace place(dir, watch::SocketName(node));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/dropfiles/caller_info.h"
 
 #ifndef DROP_TYPE

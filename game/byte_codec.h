@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "doorkit/base/text_pieces.h"
 #include "game/shared_file.h"
 
 namespace game {
@@ -49,9 +50,8 @@ class ByteReader {
   // The field without its trailing blanks. Any other byte stays (NULs too), so a
   // record read and written back keeps every byte it had.
   std::string Text(size_t width) {
-    std::string s(reinterpret_cast<const char*>(Take(width).data()), width);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
+    return doorkit::TrimRight(
+        std::string_view(reinterpret_cast<const char*>(Take(width).data()), width), " ");
   }
   int16_t I16() { return static_cast<int16_t>(static_cast<uint16_t>(Unsigned(2))); }
   int32_t I32() { return static_cast<int32_t>(Unsigned(4)); }
@@ -116,10 +116,6 @@ auto ReadRecords(const LockedFile& f, Decode decode) {
 }
 
 // A text field without its padding: trailing blanks and NULs removed.
-inline std::string Unpadded(std::string_view field) {
-  size_t end = field.size();
-  while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
-  return std::string(field.substr(0, end));
-}
+inline std::string Unpadded(std::string_view field) { return doorkit::TrimRight(field); }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "doorkit/base/text_pieces.h"
 #include "game/byte_codec.h"
 #include "game/game_end.h"
 
@@ -27,10 +28,7 @@ std::string Field(std::string_view text, size_t width) {
   return out;
 }
 
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
+std::string Trimmed(std::string_view text) { return doorkit::TrimRight(text, " "); }
 
 namespace {
 

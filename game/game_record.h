@@ -55,7 +55,8 @@ using GameBytes = std::array<uint8_t, kGameRecordSize>;
 
 // A text padded with blanks or cut to `width`: the field as the file holds it.
 std::string Field(std::string_view text, size_t width);
-// Trailing blanks removed.
+// Trailing blanks removed and nothing else, as the codec reads a field: a NUL
+// in a record is the record's own byte.
 std::string Trimmed(std::string_view text);
 
 GameBytes Encode(const GameRecord& r);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "game/door_files.h"
 #include "game/node_messages.h"
 
 namespace game {
@@ -47,7 +48,7 @@ bool LeftFor(std::string_view text, const ReturnCall& now) {
 }  // namespace
 
 std::string ReturnFlagPath(const std::string& programDir, std::string_view nodeId) {
-  return NodeFilePath(programDir, nodeId, "h.flg");
+  return NodeFilePath(programDir, nodeId, kReturnFlagSuffix);
 }
 
 std::string ReturnFlagText(const ReturnCall& call) {

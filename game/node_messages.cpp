@@ -1,6 +1,8 @@
 #include "game/node_messages.h"
 
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
+#include "game/door_files.h"
 
 namespace game {
 
@@ -36,14 +38,11 @@ std::string NodeFilePath(const std::string& programDir, std::string_view nodeId,
 }
 
 std::string NodeMessagePath(const std::string& programDir, std::string_view nodeId) {
-  return NodeFilePath(programDir, nodeId, "node.msg");
+  return NodeFilePath(programDir, nodeId, kNodeMessageSuffix);
 }
 
 std::string BuildMessageLine(std::string_view senderName, std::string_view message) {
-  std::string sender = LineSafe(senderName);
-  for (char& c : sender) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string sender = doorkit::Upper(LineSafe(senderName));
   return "\"" + sender + std::string(kBeforeMessage) + LineSafe(message) +
          std::string(kAfterMessage) + "\"\r\n";
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/byte_codec.h"
+#include "game/door_files.h"
 
 namespace game {
 
@@ -58,14 +59,14 @@ ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
                           std::string winsAscii, std::string fameAnsi, std::string fameAscii) {
   const std::string dir = WithSlash(programDir);
   ScorePaths p;
-  p.scoreFile = dir + "quintara.sco";
-  p.fameFile = dir + "hofsco.dat";
+  p.scoreFile = dir + kScoreFileName;
+  p.fameFile = dir + kFameFileName;
   p.winsAnsi = std::move(winsAnsi);
   p.winsAscii = std::move(winsAscii);
-  p.oneAns = dir + "1.ans";
+  p.oneAns = dir + kWinsScreenFileName;
   p.fameAnsi = std::move(fameAnsi);
   p.fameAscii = std::move(fameAscii);
-  p.twoAns = dir + "2.ans";
+  p.twoAns = dir + kFameScreenFileName;
   return p;
 }
 

@@ -17,6 +17,7 @@
 
 #include "doorkit/base/outside_text.h"
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/write_all.h"
 #include "doorkit/call_hand_over.h"
 #include "game/node_presence.h"
 #include "game/shared_file.h"
@@ -44,15 +45,6 @@ bool SplitNodeId(std::string_view id, std::string& prefix, int& number) {
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
   }
   return ParseInt(id.substr(digits), 0, 9999, number);
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 struct Peer {
@@ -224,7 +216,7 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   }
   if (!error.empty()) {
     std::fprintf(stderr, "quintara hub: %s\n", error.c_str());
-    WriteAll(STDOUT_FILENO, "\x01The league hub is not set up right. Please tell its sysop.\r\n");
+    doorkit::WriteAll(STDOUT_FILENO, "\x01The league hub is not set up right. Please tell its sysop.\r\n");
     return kExitSetup;
   }
 
@@ -237,7 +229,7 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
     if (count) failures.Count(peer.address, now());
     std::fprintf(stderr, "quintara hub: refused %s tag %s: %s\n", peer.address.c_str(), tag.c_str(),
                  reason.c_str());
-    WriteAll(STDOUT_FILENO, "\x01" + toCaller + "\r\n");
+    doorkit::WriteAll(STDOUT_FILENO, "\x01" + toCaller + "\r\n");
     return kExitRefused;
   };
 
@@ -281,7 +273,7 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   }
 
   // Accepted: the rlogin answer, then the call is the door's.
-  WriteAll(STDOUT_FILENO, std::string_view("\0", 1));
+  doorkit::WriteAll(STDOUT_FILENO, std::string_view("\0", 1));
   std::optional<game::NodePresence> presence;
   std::string nodeId;
   int nodeNumber = 0;
@@ -293,7 +285,7 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   if (!presence) {
     std::fprintf(stderr, "quintara hub: %s tag %s: all nodes in use\n", peer.address.c_str(),
                  member->tag.c_str());
-    WriteAll(STDOUT_FILENO,
+    doorkit::WriteAll(STDOUT_FILENO,
              "\r\nAll nodes of the league hub are in use. Please call again later.\r\n");
     return 0;
   }
@@ -329,7 +321,7 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   doorkit::UndoCarry(handOver);
   std::fprintf(stderr, "quintara hub: cannot start %s: %s\n", program.c_str(),
                std::strerror(errno));
-  WriteAll(STDOUT_FILENO, "The door could not be started. Please tell the hub's sysop.\r\n");
+  doorkit::WriteAll(STDOUT_FILENO, "The door could not be started. Please tell the hub's sysop.\r\n");
   return 1;
 }
 
@@ -343,7 +335,7 @@ int RunHubFront(int argc, char** argv, const std::string& programDir) {
   } catch (const std::exception& e) {
     // A file of the door directory that cannot be used (a full disk, a link).
     std::fprintf(stderr, "quintara hub: %s\n", e.what());
-    WriteAll(STDOUT_FILENO,
+    doorkit::WriteAll(STDOUT_FILENO,
              "\r\nThe league hub cannot take the call now. Please tell its sysop.\r\n");
     return 1;
   }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "lobby/session.h"
 

@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/program_frame.h"
 #include "doorkit/watch_client.h"
+#include "game/door_files.h"
 #include "game/who.h"
 #include "hub/hub_front.h"
 #include "lobby/quintara.h"
@@ -19,7 +21,7 @@ constexpr std::string_view kWatchOption = "--watch";
 // who.on's location of the node: where its caller is in the door.
 std::string WhereOf(const std::string& dir, const std::string& node) {
   try {
-    game::WhoFile who(dir + "who.on", node, [](int) {});
+    game::WhoFile who(dir + game::kWhoFileName, node, [](int) {});
     for (const game::WhoRecord& r : who.ReadAll()) {
       if (doorkit::TrimRight(r.node) == node) return doorkit::TrimRight(r.location);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "game/game_end.h"
 #include "game/node_messages.h"

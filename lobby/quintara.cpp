@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/program_frame.h"
+#include "game/door_files.h"
 #include "game/game_end.h"
 #include "game/node_presence.h"
 #include "screens/standings.h"
@@ -264,9 +266,9 @@ void RefreshStandings(Session& s) {
 Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                  char** args)
     : DoorCall(d, started, dir, args),
-      startDatePath(dir + "quintara.lst"),
-      zeldrikScreenPath(dir + "zeldrik.ans"),
-      games(dir + "quintara.dat", pause),
+      startDatePath(dir + game::kStartDateFileName),
+      zeldrikScreenPath(dir + game::kZeldrikScreenFileName),
+      games(dir + game::kGameFileName, pause),
       scorePaths(game::MakeScorePaths(
           dir, started.config.winsBulletinAnsi, started.config.winsBulletinAscii,
           started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {

@@ -1,5 +1,6 @@
 #include "lobby/statistics.h"
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 
 namespace lobby {

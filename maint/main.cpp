@@ -4,6 +4,7 @@
 
 #include "doorkit/base/command_line.h"
 #include "doorkit/base/fexist.h"
+#include "game/door_files.h"
 #include "maint/maint.h"
 #include "screens/bulletins.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
                  "seat's 4th forfeit)\n");
     return 2;
   }
-  const std::string gameFile = doorkit::ProgramDir() + "quintara.dat";
+  const std::string gameFile = doorkit::ProgramDir() + game::kGameFileName;
   if (!doorkit::FEXIST(gameFile)) return 0;
   doorkit::LocalTime now = doorkit::SystemClock().Now();
   maint::Date today{now.year, now.month, now.day};

@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/idioms.h"
 #include "doorkit/program_frame.h"
+#include "game/door_files.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 #include "opponent/zeldrik_move.h"

@@ -5,6 +5,7 @@
 
 #include "doorkit/base/decimal.h"
 #include "doorkit/base/outside_text.h"
+#include "game/door_files.h"
 #include "game/game_record.h"
 
 namespace opponent {
@@ -68,7 +69,7 @@ int32_t CountValue(std::string_view field) {
 
 ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir) {
   const std::string dir = WithSlash(programDir);
-  return {dir + "pcwin.sco", dir + "zeldrik.ans"};
+  return {dir + game::kZeldrikRecordFileName, dir + game::kZeldrikScreenFileName};
 }
 
 std::string RecordAfterGame(std::string_view content, int zeldrikCells, int callerCells,

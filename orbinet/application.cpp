@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "doorkit/base/write_all.h"
 #include "doorkit/platform/console.h"
 
 namespace orbinet {
@@ -161,15 +162,7 @@ std::optional<std::string> SaveFile(const std::string& dir, const std::string& n
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!doorkit::WriteAll(fd, text)) return fail(errno);
   if (fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int err = errno;

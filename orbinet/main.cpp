@@ -8,6 +8,7 @@
 #include <string>
 
 #include "doorkit/base/command_line.h"
+#include "doorkit/base/write_all.h"
 #include "doorkit/door.h"
 #include "doorkit/startup.h"
 #include "orbinet/orbinet.h"
@@ -19,15 +20,6 @@ namespace {
 constexpr int kProbeMillis = 400;
 constexpr int kPictureFailed = 1;
 constexpr int kNoTerminal = 2;
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 // The picture goes straight to the terminal behind the console's back; the
 // console is then handed the terminal again, which redraws its text screen whole.
@@ -50,7 +42,7 @@ class TerminalPictureScreen final : public orbinet::PictureScreen {
     } else {
       bytes = orbinet::HalfBlockImage(picture, cols, rows, graphics_.depth);
     }
-    WriteAll(STDOUT_FILENO, bytes);
+    doorkit::WriteAll(STDOUT_FILENO, bytes);
     shown_ = true;
   }
 

@@ -5,12 +5,17 @@
 #include <array>
 #include <string_view>
 
+#include "doorkit/base/text_pieces.h"
+#include "doorkit/idioms.h"
+
 namespace orbinet {
 
 namespace {
 
 using doorkit::Colour;
 using enum doorkit::Colour;
+using doorkit::Upper;
+using doorkit::WriteAt;
 
 constexpr int kBoxCol = 5;
 constexpr int kBoxInner = 67;
@@ -19,24 +24,18 @@ constexpr int kLeftEntryCol = 8, kRightEntryCol = 41;
 
 const std::string kPictureName = "orbn.gph";
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char FirstUpper(const std::string& s) { return s.empty() ? '\0' : Upper(s[0]); }
-
-void At(doorkit::Door& door, int row, int col, Colour fg, Colour bg, std::string_view text) {
-  door.GotoXY(row, col);
-  door.SetColor(fg, bg);
-  door.PrintText(text);
-}
 
 // One line of a box: its edges and 67 characters between them.
 void BoxLine(doorkit::Door& door, int row, std::string_view inner = {}) {
   std::string middle(inner.substr(0, kBoxInner));
   middle.resize(kBoxInner, ' ');
-  At(door, row, kBoxCol, kBlack, kWhite, "\xfe\xb3" + middle + "\xb3\xfe");
+  WriteAt(door, row, kBoxCol, kBlack, kWhite, "\xfe\xb3" + middle + "\xb3\xfe");
 }
 
 void BoxSeparator(doorkit::Door& door, int row) {
-  At(door, row, kBoxCol, kBlack, kWhite, "\xfe\xc3" + std::string(kBoxInner, '-') + "\xb4\xfe");
+  WriteAt(door, row, kBoxCol, kBlack, kWhite,
+          "\xfe\xc3" + std::string(kBoxInner, '-') + "\xb4\xfe");
 }
 
 std::string Centred(std::string_view text) {
@@ -111,16 +110,16 @@ void InformationScreen(doorkit::Door& door, const std::vector<InfoPage>& pages) 
 
 // Writes a key letter in yellow between brackets in cyan, then its word.
 void Choice(doorkit::Door& door, int col, char key, std::string_view word) {
-  At(door, 5, col - 1, kCyan, kBlack, "(");
-  At(door, 5, col, kYellow, kBlack, std::string(1, key));
-  At(door, 5, col + 1, kCyan, kBlack, std::string(")") + std::string(word));
+  WriteAt(door, 5, col - 1, kCyan, kBlack, "(");
+  WriteAt(door, 5, col, kYellow, kBlack, std::string(1, key));
+  WriteAt(door, 5, col + 1, kCyan, kBlack, std::string(")") + std::string(word));
 }
 
 // One key, as in the picture menu: nothing to confirm with Enter.
 std::optional<ApplicationType> AskType(doorkit::Door& door) {
   door.SetColor(kWhite, kBlack);
   door.ClearScreen();
-  At(door, 5, 1, kCyan, kBlack, "What are you applying for? ");
+  WriteAt(door, 5, 1, kCyan, kBlack, "What are you applying for? ");
   Choice(door, 29, 'C', " Orbinet");
   Choice(door, 47, 'L', " Tolvane");
   Choice(door, 60, 'B', "oth");
@@ -170,14 +169,14 @@ bool FillForm(doorkit::Door& door, Answers& answers) {
     DrawBox(door, 3, 18, {4, 17}, 5, "Orbinet/Tolvane Application");
     for (const FormField& f : FormFields()) {
       const int labelCol = f.col - static_cast<int>(std::string_view(f.label).size());
-      At(door, f.row, labelCol, kBlack, kWhite, f.label);
+      WriteAt(door, f.row, labelCol, kBlack, kWhite, f.label);
     }
     for (size_t i = 0; i < FormFields().size(); ++i) {
       const FormField& f = FormFields()[i];
       door.GotoXY(f.row, f.col);
       door.SetColor(kRed, kWhite);
       door.InputLine(">", answers[i], kRed, kWhite, f.width);
-      At(door, f.row, f.col, kWhite, kWhite, " ");
+      WriteAt(door, f.row, f.col, kWhite, kWhite, " ");
       if (static_cast<int>(i) == kLastName) answers[i] = LastNameOrNoName(answers[i]);
     }
     const Verdict verdict = Confirm(door, 20);
@@ -197,10 +196,10 @@ bool AskMark(doorkit::Door& door, Entry e) {
   door.InputLine("?", answer, kRed, kWhite, 1);
   const bool marked = FirstUpper(answer) == 'X';
   if (marked) {
-    At(door, e.row, e.col + 1, kRed, kWhite, "X");
-    At(door, e.row, e.col + 2, kBlack, kWhite, "_");
+    WriteAt(door, e.row, e.col + 1, kRed, kWhite, "X");
+    WriteAt(door, e.row, e.col + 2, kBlack, kWhite, "_");
   } else {
-    At(door, e.row, e.col + 1, kBlack, kWhite, "__");
+    WriteAt(door, e.row, e.col + 1, kBlack, kWhite, "__");
   }
   return marked;
 }
@@ -209,7 +208,7 @@ void ListHeading(doorkit::Door& door, int bottom, std::string_view title) {
   door.SetColor(kWhite, kBlack);
   door.ClearScreen();
   DrawBox(door, 3, bottom, {4, 7}, 5, title);
-  At(door, 6, 19, kRed, kWhite, "PLACE AN  X  BESIDE THOSE YOU WISH TO CARRY");
+  WriteAt(door, 6, 19, kRed, kWhite, "PLACE AN  X  BESIDE THOSE YOU WISH TO CARRY");
 }
 
 // Left column: the all entry, the two required ones, then ten optional ones;
@@ -223,14 +222,15 @@ Entry ConferenceEntry(int optional) {
 bool ChooseConferences(doorkit::Door& door, Application& app) {
   for (;;) {
     ListHeading(door, 21, "Orbinet Conferences");
-    At(door, 8, kLeftEntryCol, kBlack, kWhite, "___" + std::string(kAllConferencesEntry));
+    WriteAt(door, 8, kLeftEntryCol, kBlack, kWhite, "___" + std::string(kAllConferencesEntry));
     for (int i = 0; i < kRequiredConferences; ++i) {
-      At(door, 9 + i, kLeftEntryCol, kBlack, kWhite, "_X_" + std::string(Conferences()[i].name));
+      WriteAt(door, 9 + i, kLeftEntryCol, kBlack, kWhite,
+              "_X_" + std::string(Conferences()[i].name));
     }
     for (int i = 0; i < kOptionalConferences; ++i) {
       const Entry e = ConferenceEntry(i);
-      At(door, e.row, e.col, kBlack, kWhite,
-         "___" + std::string(Conferences()[kRequiredConferences + i].name));
+      WriteAt(door, e.row, e.col, kBlack, kWhite,
+              "___" + std::string(Conferences()[kRequiredConferences + i].name));
     }
     app.conferences.fill(false);
     app.allConferences = AskMark(door, {8, kLeftEntryCol});
@@ -252,7 +252,7 @@ bool ChooseGames(doorkit::Door& door, Application& app) {
     ListHeading(door, 19, "Tolvane League Door Games");
     for (int i = 0; i < kLeagueGames; ++i) {
       const Entry e = GameEntry(i);
-      At(door, e.row, e.col, kBlack, kWhite, "___" + std::string(LeagueGames()[i]));
+      WriteAt(door, e.row, e.col, kBlack, kWhite, "___" + std::string(LeagueGames()[i]));
     }
     app.games.fill(false);
     for (int i = 0; i < kLeagueGames; ++i) app.games[i] = AskMark(door, GameEntry(i));
@@ -267,18 +267,20 @@ void ClosingScreen(doorkit::Door& door, const std::string& name,
   door.ClearScreen();
   door.SetColor(kBrightCyan, kBlack);
   if (!error) {
-    At(door, 5, 1, kBrightCyan, kBlack, "                       Your application saved as " + name);
+    WriteAt(door, 5, 1, kBrightCyan, kBlack,
+            "                       Your application saved as " + name);
   } else {
-    At(door, 5, 1, kBrightCyan, kBlack,
-       "                       Your application could NOT be saved as " + name);
-    At(door, 6, 1, kBrightCyan, kBlack, "                       (" + *error + ")");
+    WriteAt(door, 5, 1, kBrightCyan, kBlack,
+            "                       Your application could NOT be saved as " + name);
+    WriteAt(door, 6, 1, kBrightCyan, kBlack, "                       (" + *error + ")");
   }
-  At(door, 7, 1, kBrightCyan, kBlack, "                        Please send this via Fidonet to:");
-  At(door, 8, 1, kBrightCyan, kBlack, CoordinatorLines()[0]);
-  At(door, 9, 1, kBrightCyan, kBlack, CoordinatorLines()[1]);
-  At(door, 11, 1, kBrightCyan, kBlack, "                                  OR Upload To:");
-  for (int i = 0; i < 4; ++i) At(door, 13 + i, 1, kBrightCyan, kBlack, UploadBbsLines()[i]);
-  At(door, 18, 1, kYellow, kBlack, "                                   Press Any Key");
+  WriteAt(door, 7, 1, kBrightCyan, kBlack,
+          "                        Please send this via Fidonet to:");
+  WriteAt(door, 8, 1, kBrightCyan, kBlack, CoordinatorLines()[0]);
+  WriteAt(door, 9, 1, kBrightCyan, kBlack, CoordinatorLines()[1]);
+  WriteAt(door, 11, 1, kBrightCyan, kBlack, "                                  OR Upload To:");
+  for (int i = 0; i < 4; ++i) WriteAt(door, 13 + i, 1, kBrightCyan, kBlack, UploadBbsLines()[i]);
+  WriteAt(door, 18, 1, kYellow, kBlack, "                                   Press Any Key");
   door.WaitKey();
 }
 

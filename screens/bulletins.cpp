@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "doorkit/base/outside_text.h"
-#include <string>
+#include "doorkit/base/text_pieces.h"
 #include "game/shared_file.h"
 
 namespace screens {

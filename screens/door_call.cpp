@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "doorkit/base/text_pieces.h"
+#include "game/door_files.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
 
@@ -23,8 +25,8 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
       }),
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
       returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
-      boardDataPath(dir + "board1.dat"),
-      who(dir + "who.on", started.config.nodeId, pause),
+      boardDataPath(dir + game::kBoardDataFileName),
+      who(dir + game::kWhoFileName, started.config.nodeId, pause),
       presence(game::NodePresence::Claim(dir, started.config.nodeId,
                                          d.HandedOver() ? d.HandedOver()->presenceFd : -1)) {
   door.SetCallPresence(presence ? presence->fd() : -1);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/base/text_pieces.h"
+#include "game/door_files.h"
 #include "screens/ansi_art.h"
 
 namespace screens {
@@ -171,7 +173,7 @@ void ShowOpeningScreen(doorkit::Door& door) {
 void ShowInstructions(doorkit::Door& door, const std::string& programDir) {
   door.ClearScreen();
   door.SetColor(kBrightCyan, kBlack);
-  door.ShowFile(programDir + "quintara.ins", 1);
+  door.ShowFile(programDir + game::kInstructionsFileName, 1);
   // Every page of the pager starts at the top, so the text ends on row 23 at the
   // lowest: the prompt goes on row 22, or below the text when a full page left
   // row 22 written, and never below the window, where the sysop's status line is.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
 #include "screens/ansi_art.h"
 
 namespace screens {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "doorkit/base/outside_text.h"
+#include "game/door_files.h"
 #include "game/node_messages.h"
 #include "game/node_presence.h"
 
@@ -115,7 +116,7 @@ void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const st
 
 void MarkNodeLeftAtCallEnd(doorkit::Door& door, const std::string& programDir,
                            const std::string& nodeId) {
-  MarkLeftAtCallEnd(door, programDir + "who.on", nodeId);
+  MarkLeftAtCallEnd(door, programDir + game::kWhoFileName, nodeId);
 }
 
 }  // namespace screens

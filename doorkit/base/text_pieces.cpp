@@ -22,10 +22,25 @@ std::string NumText(int32_t n) { return std::to_string(n); }
 
 std::string SignedNumText(int32_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return std::string(text.substr(0, end));
+std::string TrimRight(std::string_view text, std::string_view padding) {
+  const size_t last = text.find_last_not_of(padding);
+  return std::string(last == std::string_view::npos ? std::string_view{}
+                                                    : text.substr(0, last + 1));
+}
+
+std::string Trim(std::string_view text, std::string_view space) {
+  const size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(space);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
 }
 
 void SplitText(std::string_view text, std::array<std::string, 16>& list, int& count,

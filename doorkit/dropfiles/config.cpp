@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
@@ -33,19 +34,13 @@ void AppendItems(std::string_view line, std::vector<std::string>& items) {
       size_t comma = line.find(',', i);
       size_t end = comma == std::string_view::npos ? line.size() : comma;
       item = line.substr(i, end - i);
-      while (!item.empty() && IsBlank(item.back())) item.pop_back();
+      item = TrimRight(item, " \t");
       i = end;
     }
     items.push_back(std::move(item));
     if (i >= line.size()) return;
     ++i;  // the comma
   }
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
@@ -66,15 +61,11 @@ bool NamesDropFile(std::string_view upperPath) {
 
 // Digits with at most one decimal point and at least one digit, blanks around.
 bool IsPlainNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  size_t end = text.size();
-  while (end > i && IsBlank(text[end - 1])) --end;
   bool digit = false, point = false;
-  for (; i < end; ++i) {
-    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+  for (const char c : Trim(text, " \t")) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
       digit = true;
-    } else if (text[i] == '.' && !point) {
+    } else if (c == '.' && !point) {
       point = true;
     } else {
       return false;

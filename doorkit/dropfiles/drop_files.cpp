@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "doorkit/base/text_lines.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/dropfiles/caller_info.h"
 #include "doorkit/dropfiles/door32.h"
 
@@ -13,9 +14,9 @@ namespace {
 // The file's lines, each without its trailing blanks and NULs (fixed-size buffers
 // written out whole, NULs after the last line too).
 std::vector<std::string> Lines(std::string_view bytes) {
-  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  const std::string text = TrimRight(bytes, std::string_view("\0", 1));
   std::vector<std::string> lines;
-  for (std::string_view line : SplitLines(bytes)) lines.push_back(TrimRight(line));
+  for (std::string_view line : SplitLines(text)) lines.push_back(TrimRight(line));
   return lines;
 }
 

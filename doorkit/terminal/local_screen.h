@@ -52,6 +52,8 @@ class LocalScreen {
   // No sequence or command half received, no insert mode: the next byte is
   // taken as it comes.
   bool AtRest() const { return state_ == State::kNormal && !insertMode_; }
+  // A sequence or command is half received: the next byte belongs to it.
+  bool MidSequence() const { return state_ != State::kNormal; }
 
   const CellBuffer& Cells() const { return cells_; }
   const Cell& At(int row, int col) const { return cells_.At(row, col); }

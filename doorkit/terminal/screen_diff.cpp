@@ -7,15 +7,12 @@
 
 #include "doorkit/base/colour.h"
 #include "doorkit/terminal/avatar.h"
+#include "doorkit/terminal/line_safe.h"
 
 namespace doorkit {
 
 namespace {
 
-// PC colour to the digit of its ANSI colour (black, red, green, yellow, blue,
-// magenta, cyan, white).
-constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-constexpr uint8_t kBright = 0x08;
 constexpr char kFormFeed = 12;
 constexpr std::string_view kNewLine = "\r\n";
 // A gap longer than this is never cheaper to send again than to skip.
@@ -53,37 +50,12 @@ const std::string& Shorter(const std::string& a, const std::string& b) {
   return b.size() < a.size() ? b : a;
 }
 
-std::string AnsiColour(uint8_t from, uint8_t to) {
-  if (from == to) return {};
-  auto add = [](std::string& list, std::string_view param) {
-    if (!list.empty()) list += ';';
-    list += param;
-  };
-  auto colours = [&](std::string& list, uint8_t base) {
-    if ((to & 7) != (base & 7)) add(list, std::string{'3', kPcToAnsi[to & 7]});
-    if (((to >> 4) & 7) != ((base >> 4) & 7)) add(list, std::string{'4', kPcToAnsi[(to >> 4) & 7]});
-  };
-  // From a reset (white on black); bright and blink can only be taken away so.
-  std::string list;
-  if (to & kBright) add(list, "1");
-  if (to & kBlinkBit) add(list, "5");
-  colours(list, 0x07);
-  std::string best = list.empty() ? "\x1b[m" : "\x1b[0;" + list + "m";
-  if ((from & ~to & (kBright | kBlinkBit)) == 0) {
-    std::string change;
-    if ((to & kBright) && !(from & kBright)) add(change, "1");
-    if ((to & kBlinkBit) && !(from & kBlinkBit)) add(change, "5");
-    colours(change, from);
-    best = Shorter(best, "\x1b[" + change + "m");
-  }
-  return best;
-}
-
 std::string AvatarColour(uint8_t from, uint8_t to) {
   if (from == to) return {};
   if (to == (from | kBlinkBit)) return Avatar(avatar::kBlinkOn);
   // Blink is set on its own: terminals differ on bit 7 in ^V^A.
-  std::string out = Avatar(avatar::kSetAttr) + static_cast<char>(to & 0x7F);
+  const uint8_t steady = to & 0x7F;
+  std::string out = AvatarSetAttr(from, steady);
   if (to & kBlinkBit) out += Avatar(avatar::kBlinkOn);
   return out;
 }
@@ -105,7 +77,7 @@ class Encoder {
       : codes_(codes), winBottom_(winBottom), pen_(pen) {}
 
   std::string Colour(uint8_t from, uint8_t to) const {
-    return codes_ == ScreenCodes::kAnsi ? AnsiColour(from, to) : AvatarColour(from, to);
+    return codes_ == ScreenCodes::kAnsi ? SgrChange(from, to) : AvatarColour(from, to);
   }
 
   // The shortest way from the pen to (row, col). A line feed always goes out
@@ -162,9 +134,7 @@ class Encoder {
 
  private:
   std::string Position(int row, int col) const {
-    if (codes_ == ScreenCodes::kAvatar) {
-      return Avatar(avatar::kGoto) + static_cast<char>(row) + static_cast<char>(col);
-    }
+    if (codes_ == ScreenCodes::kAvatar) return AvatarGoto(row, col);
     if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
   }
@@ -348,12 +318,13 @@ bool EncodeRow(Encoder& e, RowCells& r, const LocalScreen& to, int row,
       // Writing the screen's last cell would scroll the local screen at once:
       // the cell is filled in place instead.
       e.MoveTo(row, col);
-      if (e.codes() == ScreenCodes::kAvatar) {
+      // A fill's attribute or character of 10 would be changed on the line.
+      if (e.codes() == ScreenCodes::kAvatar && Writable(cell.ch) && cell.attr != '\n') {
         e.Emit(Avatar(avatar::kFillArea) + static_cast<char>(cell.attr) +
                static_cast<char>(cell.ch) + std::string(2, '\0'));
       } else if (cell.ch == ' ') {
         e.SetAttr(cell.attr);
-        e.Emit("\x1b[K");
+        e.Emit(EraseToEnd(e.codes()));
       } else {
         return false;
       }
@@ -379,8 +350,7 @@ bool EncodeRow(Encoder& e, RowCells& r, const LocalScreen& to, int row,
     e.SetAttr(cell.attr);
     const int run = e.codes() == ScreenCodes::kAvatar ? RunLength(r, to, row, col) : 1;
     if (run >= kShortestRepeat) {
-      e.Emit(std::string{static_cast<char>(avatar::kRepeatChar), static_cast<char>(cell.ch),
-                         static_cast<char>(run)});
+      e.Emit(AvatarRepeat(cell.ch, run));
     } else {
       e.Emit(std::string(1, static_cast<char>(cell.ch)));
     }
@@ -529,6 +499,7 @@ std::optional<std::string> Encode(const LocalScreen& from, const LocalScreen& to
   LocalScreen check = from;
   check.Feed(e.out());
   if (!SameScreen(check, to, byLook)) return std::nullopt;
+  if (codes == ScreenCodes::kAvatar && !LineFeedsSafe(e.out())) return std::nullopt;
   return std::move(e.out());
 }
 
@@ -541,6 +512,11 @@ std::string ClearCode(ScreenCodes codes) {
 std::optional<std::string> EncodeChanges(const LocalScreen& from, const LocalScreen& to,
                                          ScreenCodes codes) {
   return Encode(from, to, codes, true);
+}
+
+std::optional<std::string> EncodeCells(const LocalScreen& from, const LocalScreen& to,
+                                       ScreenCodes codes) {
+  return Encode(from, to, codes, false);
 }
 
 std::optional<std::string> EncodeFromClear(const LocalScreen& from, const LocalScreen& to,

@@ -3,11 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "doorkit/base/text_pieces.h"
 
 namespace doorkit::testing {
 
@@ -17,9 +18,7 @@ TempDir::TempDir() {
   for (;;) {
     char pattern[] = "/tmp/quintara_test.XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    std::string upper(pattern);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find("SF") == std::string::npos) {
+    if (Upper(pattern).find("SF") == std::string::npos) {
       path = std::string(pattern) + "/";
       return;
     }

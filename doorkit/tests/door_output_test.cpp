@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "doorkit/terminal/line_safe.h"
 #include "doorkit/tests/door_fixture.h"
 
 namespace doorkit::testing {
@@ -40,7 +41,9 @@ std::string Bytes(std::initializer_list<int> v) {
 INSTANTIATE_TEST_SUITE_P(
     Door, CodesTest,
     ::testing::Values(
-        CodeCase{"GotoAvatar", 2, 7, [](Door& d) { d.GotoXY(5, 10); }, Bytes({22, 8, 5, 10})},
+        // A 10 is reached from 9: a BBS turning LF into CR LF would break the byte 10.
+        CodeCase{"GotoAvatar", 2, 7, [](Door& d) { d.GotoXY(5, 10); }, Bytes({22, 8, 5, 9, 22, 6})},
+        CodeCase{"GotoAvatarRowTen", 2, 7, [](Door& d) { d.GotoXY(10, 3); }, Bytes({22, 8, 9, 3, 22, 4})},
         CodeCase{"GotoAnsi", 1, 7, [](Door& d) { d.GotoXY(5, 10); }, "\x1b[5;10H"},
         // Plain text gets there with line ends and blanks.
         CodeCase{"GotoAscii", 0, 7, [](Door& d) { d.GotoXY(3, 4); }, "\r\n\r\n    "},
@@ -52,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x1b[0m\x1b[37m\x1b[44m"},
         CodeCase{"BackgroundOnly", 1, 7, [](Door& d) { d.SetColor(Colour::kWhite, Colour::kRed); }, "\x1b[41m"},
         CodeCase{"ColourAvatar", 2, 7, [](Door& d) { d.SetColor(Colour::kYellow, Colour::kBlue); }, Bytes({22, 1, 0x1e})},
+        // Bright green on black is the attribute 10: only ANSI gives it without that byte.
+        CodeCase{"ColourAvatarTen", 2, 7, [](Door& d) { d.SetColor(Colour::kBrightGreen, Colour::kBlack); }, "\x1b[0;1;32m"},
         CodeCase{"ColourAvatarSame", 2, 0x1e, [](Door& d) { d.SetColor(Colour::kYellow, Colour::kBlue); }, ""},
         CodeCase{"ColourAscii", 0, 7, [](Door& d) { d.SetColor(Colour::kYellow, Colour::kBlue); }, ""},
         CodeCase{"CenterAnsi", 1, 7, [](Door& d) { d.PrintText(d.CenterText(kText20)); },
@@ -117,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     Redraws, RedrawTest,
     ::testing::Values(RedrawCase{"Ansi", 1, false, "\x1b[5;16H\x1b[1;33;44mtwo\x1b[9;10H\x1b[m"},
                       RedrawCase{"Avatar", 2, false,
-                                 "\x16\x08\x05\x10\x16\x01\x1etwo\x16\x08\x09\x0a\x16\x01\x07"},
+                                 "\x16\x08\x05\x10\x16\x01\x1etwo\x16\x08\x09\x09\x16\x06\x16\x01\x07"},
                       RedrawCase{"Plain", 0, false, ""}, RedrawCase{"NotKnown", 1, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -259,6 +264,37 @@ TEST_F(ShowFileTest, AnAvatarCallersFormFeedIsHisClear) {
   Start(2);
   door.ShowFile(Write("a\fb\x1b[2J\r\n"), 0);
   EXPECT_EQ(Sent(), "\fPress S to Stop or P to Pause\r\n\r\na\fb\x1b[2J\r\n");
+}
+
+// Everything an AVATAR caller gets, printed, redrawn or typed from a file,
+// passes a BBS that turns LF into CR LF and gives the sysop's screen.
+TEST_F(ShowFileTest, AnAvatarCallerGetsNoLineFeedTheLineWouldChange) {
+  Start(2);
+  const std::string tens = "\x16\x08\x0a\x0a\x16\x01\x0aten\x19\xc4\x0a\x16\x01\x07";
+  std::string sent;
+  door.ClearScreen();
+  door.GotoXY(10, 10);
+  door.SetColor(Colour::kBrightGreen, Colour::kBlack);
+  door.PrintText(door.CenterText("centred on row 10"));
+  door.PrintText(tens + "\x16\x08\x05\x03" + "bare\nfeed");
+  sent += Sent();
+  {
+    Redraw redraw(door);
+    door.ClearScreen();
+    door.PrintText("\x16\x08\x03\x0a" + tens);
+  }
+  sent += Sent();
+  door.ShowFile(Write(tens + "\r\n\x16\x08\x0c\x0a!\r\n"), 0);
+  sent += Sent();
+  EXPECT_TRUE(LineFeedsSafe(sent));
+  std::string passed;
+  for (char c : sent) {
+    if (c == '\n') passed += '\r';
+    passed += c;
+  }
+  LocalScreen caller(23);
+  caller.Feed(passed);
+  EXPECT_EQ(caller.Dump(1, 23), door.Screen().Dump(1, 23));
 }
 
 TEST_F(ShowFileTest, StopKeyOnlyInTheStopForm) {

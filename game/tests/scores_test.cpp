@@ -9,7 +9,7 @@
 #include <sstream>
 #include <utility>
 
-#include "doorkit/door.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/testing/temp_dir.h"
 
 namespace game {

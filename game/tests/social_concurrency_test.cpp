@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "doorkit/door.h"
+#include "doorkit/base/text_pieces.h"
 #include "game/node_messages.h"
 #include "game/scores.h"
 

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "doorkit/door.h"
+#include "doorkit/base/clock.h"
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/testing/temp_dir.h"
 
 namespace game {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/door.h"
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
@@ -111,11 +112,6 @@ class LiveMenuTest : public ::testing::Test {
   int64_t planned_ = 0;
 };
 
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 TEST_F(LiveMenuTest, EveryListFollowsAnotherNodesChangeAtOnce) {
   struct {
     const char* what;
@@ -152,12 +148,12 @@ TEST_F(LiveMenuTest, EveryListFollowsAnotherNodesChangeAtOnce) {
     session_->games.Create(Game("Bob", {}, "Bob"));
     std::string before, after, prompt, live;
     Then(2000, [&] {
-      before = Trim(Row(k.row).substr(0, 78));
+      before = doorkit::TrimRight(Row(k.row).substr(0, 78));
       OtherNode(k.change);
     });
     // Well before the ten-second re-read.
     Then(1000, [&] {
-      after = Trim(Row(k.row).substr(0, 78));
+      after = doorkit::TrimRight(Row(k.row).substr(0, 78));
       live = CellsOf(k.row);
       prompt = Row(23);
       world_->port->Type("Q");
@@ -208,17 +204,17 @@ TEST_F(LiveMenuTest, WaitingMessagesFollowEachOtherAtTheMenuAndInAGame) {
       world_->watch->Touch(path);
     });
     Then(500, [&] {
-      got.shown.push_back(Trim(Row(row)));
+      got.shown.push_back(doorkit::TrimRight(Row(row)));
       answeredAt = Waited();
       world_->port->Type(" ");
     });
     Then(500, [&] {
-      got.shown.push_back(Trim(Row(row)));
+      got.shown.push_back(doorkit::TrimRight(Row(row)));
       got.secondAfterAnswer = Waited() - answeredAt;
       world_->port->Type(" ");
     });
     Then(500, [&] {
-      got.shown.push_back(Trim(Row(row)));
+      got.shown.push_back(doorkit::TrimRight(Row(row)));
       world_->port->Type("Q");
     });
     if (inGame) {

@@ -1,6 +1,8 @@
 // What the game screen sends after a move, on a fake caller's line at 2400 bps:
 // the mover's own screen takes back the marked targets and writes the move, the
-// waiting player's shows the move; both only as the cells that change.
+// waiting player's shows the move; both only as the cells that change, for an
+// ANSI and an AVATAR caller. AVATAR's bytes must also pass a BBS that turns LF
+// into CR LF.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "doorkit/door.h"
+#include "doorkit/terminal/line_safe.h"
 #include "doorkit/testing/fakes.h"
 #include "game/board.h"
 #include "game/game_record.h"
@@ -39,7 +42,15 @@ class KeyMarkPort : public doorkit::testing::FakePort {
   std::vector<std::pair<char, size_t>> marks;
 };
 
-class RedrawBytesTest : public ::testing::Test {
+// The graphics mode of the call, and the most bytes the mover's and the
+// waiting player's redraws may take.
+struct Mode {
+  const char* name;
+  const char* graphics;
+  size_t moverBudget, waiterBudget;
+};
+
+class RedrawBytesTest : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
     dir_ = testing::MakeDoorDir("lobby_redraw_");
@@ -48,12 +59,40 @@ class RedrawBytesTest : public ::testing::Test {
     world_.pendingPort = std::move(port);
     world_.port = port_;
     door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
-    session_ = testing::StartSession(*door_, testing::AnnsCall(dir_, 10), dir_);
+    doorkit::StartedDoor call = testing::AnnsCall(dir_, 10);
+    call.caller.graphicsText = GetParam().graphics;
+    session_ = testing::StartSession(*door_, call, dir_);
   }
-  void TearDown() override {
-    session_.reset();
-    door_.reset();
-    fs::remove_all(dir_);
+
+  bool Avatar() const { return std::string(GetParam().graphics) == "2"; }
+
+  // Through a BBS that turns LF into CR LF, the call's bytes give the door's screen.
+  void ExpectTheLineGivesTheScreen() const {
+    if (!Avatar()) return;
+    EXPECT_TRUE(doorkit::LineFeedsSafe(port_->output));
+    std::string passed;
+    for (char c : port_->output) {
+      if (c == '\n') passed += '\r';
+      passed += c;
+    }
+    doorkit::LocalScreen caller(23);
+    caller.Feed(passed);
+    std::string differing;
+    for (int row = 1; row <= 23; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        const doorkit::Cell& want = door_->Screen().At(row, col);
+        const doorkit::Cell& got = caller.At(row, col);
+        if (got == want ||
+            (got.ch == ' ' && want.ch == ' ' && (got.attr & 0xF0) == (want.attr & 0xF0))) {
+          continue;
+        }
+        differing += "row " + std::to_string(row) + " from column " + std::to_string(col) +
+                     ":\n  door   |" + door_->Screen().RowText(row) + "|\n  caller |" +
+                     caller.RowText(row) + "|\n";
+        break;
+      }
+    }
+    EXPECT_EQ(differing, "");
   }
 
   // Mid-game, Ann (Blue) to move, a fifth of the cells hers and a fifth Bob's;
@@ -95,9 +134,10 @@ class RedrawBytesTest : public ::testing::Test {
   std::unique_ptr<Session> session_;
 };
 
-TEST_F(RedrawBytesTest, TheMoversScreenAfterAMoveSendsOnlyWhatChanged) {
+TEST_P(RedrawBytesTest, TheMoversScreenAfterAMoveSendsOnlyWhatChanged) {
   game::Move move{};
   session_->games.Create(MidGame(move));
+  const size_t atStart = port_->output.size();
   // Keys as a caller types them, each after the door has drawn what the last
   // one asked for; `sent` is what had gone out when each was typed.
   const std::vector<std::string> keys = {"T", std::to_string(move.from) + "\r",
@@ -114,13 +154,16 @@ TEST_F(RedrawBytesTest, TheMoversScreenAfterAMoveSendsOnlyWhatChanged) {
   ASSERT_EQ(sent.size(), keys.size());
   // From the target's Enter to the next prompt.
   const size_t bytes = sent[4] - sent[3];
-  EXPECT_LE(bytes, 280u) << move.from << " to " << move.to << ": "
-                         << port_->output.substr(sent[3], bytes);
+  RecordProperty("game_screen_bytes", static_cast<int>(sent[0] - atStart));
+  RecordProperty("mover_bytes", static_cast<int>(bytes));
+  EXPECT_LE(bytes, GetParam().moverBudget)
+      << move.from << " to " << move.to << ": " << port_->output.substr(sent[3], bytes);
   EXPECT_EQ(door_->Screen().RowText(22).substr(1, 15), "Your Command > ");
+  ExpectTheLineGivesTheScreen();
 }
 
 // Bob's move made on another node, seen by Ann waiting at the game screen.
-TEST_F(RedrawBytesTest, TheWaitingPlayersScreenShowsAMoveInTheCellsThatChange) {
+TEST_P(RedrawBytesTest, TheWaitingPlayersScreenShowsAMoveInTheCellsThatChange) {
   game::Move move{};
   game::GameRecord start = MidGame(move);
   start.turnName = start.player2;
@@ -153,9 +196,19 @@ TEST_F(RedrawBytesTest, TheWaitingPlayersScreenShowsAMoveInTheCellsThatChange) {
   PlayGame(*session_, 1, *session_->games.Read(1));
   ASSERT_NE(after, std::string::npos);
   EXPECT_GT(after, before);
-  EXPECT_LE(after - before, 200u) << port_->output.substr(before, after - before);
+  RecordProperty("waiter_bytes", static_cast<int>(after - before));
+  EXPECT_LE(after - before, GetParam().waiterBudget)
+      << port_->output.substr(before, after - before);
   EXPECT_NE(door_->Screen().RowText(20).find(game::Trimmed(moved.lastMove)), std::string::npos);
+  ExpectTheLineGivesTheScreen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, RedrawBytesTest,
+                         ::testing::Values(Mode{"Ansi", "1", 280, 200},
+                                           Mode{"Avatar", "2", 210, 100}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace lobby

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "doorkit/base/text_pieces.h"
+#include "doorkit/base/write_all.h"
 #include "doorkit/platform/console.h"
 
 extern char** environ;
@@ -93,14 +95,7 @@ Terminal::~Terminal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Terminal::Type(std::string_view keys) {
-  size_t done = 0;
-  while (done < keys.size()) {
-    const ssize_t n = ::write(fd_, keys.data() + done, keys.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void Terminal::Type(std::string_view keys) { doorkit::WriteAll(fd_, keys); }
 
 void Terminal::TypeLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -213,9 +208,7 @@ std::optional<int> Terminal::WaitExit(Millis timeout) {
 std::string Terminal::ScreenText() const {
   std::string text;
   for (int r = 1; r <= 25; ++r) {
-    std::string row = screen_.RowText(r);
-    row.erase(row.find_last_not_of(' ') + 1);
-    text += row + "\n";
+    text += doorkit::TrimRight(screen_.RowText(r)) + "\n";
   }
   return text;
 }

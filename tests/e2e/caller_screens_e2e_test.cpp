@@ -3,7 +3,9 @@
 // an ANSI-BBS terminal and as xterm, libvterm). After every step each of them
 // shows, cell for cell in characters and colours, what the sysop's console shows
 // of the door's window: through QUINTARA's screens, the typed files and the
-// instructions' pages, into PCQUIN and back, in code page 437 and in UTF-8.
+// instructions' pages, into PCQUIN and back, in code page 437 and in UTF-8; and
+// for an AVATAR caller, whose codes carry bytes of any value, on an AVATAR
+// terminal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,9 +33,12 @@ constexpr Millis kQuiet{60};
 constexpr int kWindowRows = 23;
 
 // Ann's line to the door, her terminals, and the sysop's console.
+using Kind = e2e::CallerTerminals::Kind;
+
 class RiggedCall {
  public:
-  RiggedCall(const e2e::DoorDir& dir, bool utf8) : terminals_(utf8) {
+  RiggedCall(const e2e::DoorDir& dir, Kind kind) : terminals_(kind) {
+    const bool utf8 = kind == Kind::kUtf8;
     e2e::SpawnOptions o = dir.Quintara("node1.cfg");
     o.args.insert(o.args.begin(), utf8 ? "--charset=utf8" : "--charset=cp437");
     o.env.push_back({"QUINTARA_COM1", line_.SlavePath()});
@@ -83,15 +88,25 @@ class RiggedCall {
   std::optional<e2e::PtyProcess> sysop_;
 };
 
-class CallerScreensE2e : public ::testing::TestWithParam<bool> {
+class CallerScreensE2e : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
-    if (!e2e::PyteAvailable()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyte";
+    if (GetParam() != Kind::kAvatar && !e2e::PyteAvailable()) {
+      GTEST_SKIP() << "/usr/bin/python3 cannot import pyte";
+    }
     if (!dir_.InstallPrograms()) GTEST_SKIP() << "quintara is not built";
     if (!dir_.Exists("board1.dat")) dir_.Write("board1.dat", game::GenerateNeighbourFile());
     table_ = game::NeighbourTable::Parse(game::GenerateNeighbourFile(), nullptr);
     ASSERT_TRUE(table_);
     std::filesystem::create_directories(dir_.PathOf("node1"));
+    if (GetParam() == Kind::kAvatar) {
+      // DORINFO1.DEF names the graphics mode itself: 2, AVATAR.
+      dir_.Write("node1/DORINFO1.DEF",
+                 "THE BBS\r\nSYS\r\nOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nANN\r\nSMITH\r\n"
+                 "Springfield\r\n2\r\n10\r\n45\r\n-1\r\n");
+      dir_.WriteConfig("node1.cfg", dir_.PathOf("node1/DORINFO1.DEF"), "1");
+      return;
+    }
     e2e::DoorSysCaller caller;
     caller.name = "ANN SMITH";
     dir_.Write("node1/DOOR.SYS", e2e::DoorSysText(caller));
@@ -131,13 +146,12 @@ class CallerScreensE2e : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(CallerScreensE2e, EveryScreenReachesTheCallerAsTheSysopSeesIt) {
-  const bool utf8 = GetParam();
   WriteGames();
   // The score screens V and Q type: a sysop's own, and Zeldrik's record.
   dir_.Write("1.ans", "\x1b[2J\x1b[1;33mSYSOP WINS\r\nsecond line\r\n");
   dir_.Write("2.ans", "\x1b[36mHALL OF FAME\r\n");
   dir_.Write("zeldrik.ans", opponent::RecordScreen({{" 3", " 1"}, {"Ann", "12-30-2026"}}));
-  RiggedCall call(dir_, utf8);
+  RiggedCall call(dir_, GetParam());
   game::BoardArray board{};
   {
     game::GameBytes b{};
@@ -217,11 +231,18 @@ TEST_P(CallerScreensE2e, EveryScreenReachesTheCallerAsTheSysopSeesIt) {
   for (const Step& s : quit) EXPECT_TRUE(call.Step(s.keys, s.shows)) << s.name;
   call.Line().Write("\r");
   EXPECT_EQ(call.Sysop().WaitExit(kStepWait), 0);
+  // The call was drawn in AVATAR's own codes, not ANSI's.
+  if (GetParam() == Kind::kAvatar) {
+    EXPECT_NE(call.Line().Output().find("\x16\x08"), std::string::npos);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, CallerScreensE2e, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Utf8" : "Cp437");
+INSTANTIATE_TEST_SUITE_P(Charsets, CallerScreensE2e,
+                         ::testing::Values(Kind::kCp437, Kind::kUtf8, Kind::kAvatar),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           return std::string(info.param == Kind::kCp437  ? "Cp437"
+                                              : info.param == Kind::kUtf8 ? "Utf8"
+                                                                          : "Avatar");
                          });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "doorkit/base/write_all.h"
 #include "doorkit/platform/console.h"
 #include "doorkit/platform/utf8_port.h"
 
@@ -50,14 +51,7 @@ std::string Utf8(char32_t cp) {
 }
 
 void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("pyte is gone");
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  if (!doorkit::WriteAll(fd, bytes)) throw std::runtime_error("pyte is gone");
 }
 
 class Pyte : public Emulation {
@@ -207,13 +201,43 @@ std::unique_ptr<Emulation> PyteTerminal(bool ansiBbs) { return std::make_unique<
 
 std::unique_ptr<Emulation> VtermTerminal() { return std::make_unique<Vterm>(); }
 
+namespace {
+
+class Avatar : public Emulation {
+ public:
+  const char* Name() const override { return "the AVATAR terminal"; }
+  void Feed(std::string_view bytes) override { screen_.Feed(bytes); }
+  TermScreen Cells() override {
+    TermScreen screen(kRows, std::vector<TermCell>(kCols));
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kCols; ++c) {
+        const doorkit::Cell& cell = screen_.At(r, c);
+        screen[r - 1][c - 1] = {doorkit::Cp437ToUnicode(cell.ch), cell.attr};
+      }
+    }
+    return screen;
+  }
+
+ private:
+  // The door's window; the terminal's rows below it as the interpreter keeps them.
+  doorkit::LocalScreen screen_{23};
+};
+
+}  // namespace
+
+std::unique_ptr<Emulation> AvatarTerminal() { return std::make_unique<Avatar>(); }
+
 bool PyteAvailable() {
   static const bool available =
       std::system((std::string(kPython) + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0;
   return available;
 }
 
-CallerTerminals::CallerTerminals(bool utf8Caller) : utf8_(utf8Caller) {
+CallerTerminals::CallerTerminals(Kind kind) : kind_(kind) {
+  if (kind == Kind::kAvatar) {
+    emulations_.push_back(AvatarTerminal());
+    return;
+  }
   emulations_.push_back(PyteTerminal(true));
   emulations_.push_back(PyteTerminal(false));
   emulations_.push_back(VtermTerminal());
@@ -229,7 +253,7 @@ void CallerTerminals::Take(const std::string& output) {
   }
   taken_ = output.size();
   // A code page 437 terminal draws every byte it does not act on as its glyph.
-  if (!utf8_) passed = doorkit::Cp437ToUtf8Line(passed);
+  if (kind_ == Kind::kCp437) passed = doorkit::Cp437ToUtf8Line(passed);
   for (const auto& e : emulations_) e->Feed(passed);
 }
 

@@ -39,6 +39,9 @@ class Emulation {
 std::unique_ptr<Emulation> PyteTerminal(bool ansiBbs);
 // libvterm, xterm-like as well.
 std::unique_ptr<Emulation> VtermTerminal();
+// An AVATAR terminal: the kit's own interpreter, which reads AVATAR and ANSI
+// codes as the door's AVATAR callers' terminals do; code page 437 bytes in.
+std::unique_ptr<Emulation> AvatarTerminal();
 // Whether /usr/bin/python3 can import pyte.
 bool PyteAvailable();
 
@@ -47,7 +50,10 @@ bool PyteAvailable();
 // (the bytes the door acts on the terminal with stay controls).
 class CallerTerminals {
  public:
-  explicit CallerTerminals(bool utf8Caller);
+  enum class Kind { kCp437, kUtf8, kAvatar };
+  // A code page 437 or UTF-8 caller on the ANSI terminals, or an AVATAR caller
+  // (code page 437) on an AVATAR terminal.
+  explicit CallerTerminals(Kind kind);
   // Passes on what the door sent since the last call (the caller's whole stream).
   void Take(const std::string& output);
   // Rows first..last of every emulation against `sysop`, characters and
@@ -57,7 +63,7 @@ class CallerTerminals {
   std::string Differences(const doorkit::LocalScreen& sysop, int first, int last);
 
  private:
-  bool utf8_;
+  Kind kind_;
   size_t taken_ = 0;
   std::vector<std::unique_ptr<Emulation>> emulations_;
 };

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game/board.h"
 #include "game/game_record.h"
@@ -39,6 +41,16 @@ class Node {
   bool Got(std::string_view text, Millis wait = kScreenWait) {
     return p_->WaitForOutput(text, wait, mark_);
   }
+  // Keys sent, then `shown` waited for; on failure, the screen the caller has.
+  ::testing::AssertionResult Step(std::string_view keys, std::string_view shown,
+                                  Millis wait = kScreenWait) {
+    Send(keys);
+    if (Got(shown, wait)) return ::testing::AssertionSuccess();
+    std::string typed;
+    for (char c : keys) typed += c == '\r' ? std::string("\\r") : std::string(1, c);
+    return ::testing::AssertionFailure() << "after \"" << typed << "\", no \"" << shown << "\" on\n"
+                                         << p_->ScreenText();
+  }
   bool Shows(std::string_view text, Millis wait) { return p_->WaitForText(text, wait); }
   // Reads until `text` stands at row/col, or the wait is over.
   bool ShowsAt(int row, int col, std::string_view text, Millis wait) {
@@ -54,10 +66,11 @@ class Node {
   e2e::PtyProcess& Process() { return *p_; }
 
   // Through the opening screen to the main menu.
-  void ToMenu() {
-    ASSERT_TRUE(Got("Press Any Key to Continue")) << p_->ScreenText();
-    Send(" ");
-    ASSERT_TRUE(Got("Your Command >")) << p_->ScreenText();
+  ::testing::AssertionResult ToMenu() {
+    if (!Got("Press Any Key to Continue")) {
+      return ::testing::AssertionFailure() << "no opening screen:\n" << p_->ScreenText();
+    }
+    return Step(" ", "Your Command >");
   }
 
  private:
@@ -135,9 +148,13 @@ class LobbyE2e : public ::testing::Test {
                                        << ", rules: " << game::Trimmed(expected.lastMove);
   }
 
-  static game::GameRecord TwoPlayer(std::initializer_list<std::pair<int, int16_t>> pieces) {
-    game::GameRecord r = game::NewGame("Ann Smith", 2);
+  // A game of Ann and Bob (and Cid in a three-player game), all seated and Ann to
+  // move; `pieces` (cell, player) in place of the starting position when given.
+  static game::GameRecord Seated(int players,
+                                 std::initializer_list<std::pair<int, int16_t>> pieces) {
+    game::GameRecord r = game::NewGame("Ann Smith", players);
     r.player2 = game::Field("Bob Jones", 20);
+    if (players == 3) r.player3 = game::Field("Cid Moore", 20);
     r.turnName = r.player1;
     r.playerCount = 0;
     r.status = game::Field("12-30-2026", 10);
@@ -154,41 +171,34 @@ class LobbyE2e : public ::testing::Test {
 
 TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   Node ann(dir_, 1), bob(dir_, 2);
-  ann.ToMenu();
-  bob.ToMenu();
+  ASSERT_TRUE(ann.ToMenu());
+  ASSERT_TRUE(bob.ToMenu());
   // The settings panel: games per person 5 and forfeit days 14 from the configuration.
   EXPECT_EQ(ann.Row(8).substr(55, 2), " 5");
   EXPECT_EQ(ann.Attr(8, 56), 0x0D);
   EXPECT_EQ(ann.Row(11).substr(55, 3), " 14");
 
   // Create: keys other than 2, 3 and Enter do nothing.
-  ann.Send("c");
-  ASSERT_TRUE(ann.Got("Do you want to create a 2, or 3 player game?  Press ENTER to Abort"));
-  ann.Send("x2");
-  ASSERT_TRUE(ann.Got("Game Number  1 created."));
-  ann.Send(" ");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.Step("c", "Do you want to create a 2, or 3 player game?  Press ENTER to Abort"));
+  ASSERT_TRUE(ann.Step("x2", "Game Number  1 created."));
+  ASSERT_TRUE(ann.Step(" ", "Your Command >"));
   EXPECT_EQ(ann.Row(14).substr(17, 3), "  1");  // playing
   EXPECT_EQ(ann.Row(15).substr(17, 3), "  1");  // needing players
   EXPECT_EQ(ann.Attr(15, 18 + 2), 0x0C);
 
   // Join from node 2: the list row, then the seat.
-  bob.Send("J");
-  ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
+  ASSERT_TRUE(bob.Step("J", "Which Game Number Would You Like To Join?"));
   EXPECT_EQ(bob.Row(3).substr(1, 2), " 1");
   EXPECT_EQ(bob.Row(3).substr(7, 9), "Ann Smith");
   EXPECT_EQ(bob.Row(3).substr(25, 4), "OPEN");
   EXPECT_EQ(bob.Row(3).substr(43, 10), std::string(10, ' '));  // no third seat
   EXPECT_EQ(bob.Attr(3, 8), 0x0C);
-  bob.Send("abc\r");  // no number: asked again
-  ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
-  bob.Send("1\r");
-  ASSERT_TRUE(bob.Got("Game Number  1 Now Ready To Play"));
-  bob.Send(" ");
-  ASSERT_TRUE(bob.Got("Which Game Number Would You Like To Join?"));
-  bob.Send("\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
-  game::GameRecord game = TwoPlayer({});
+  // No number: asked again.
+  ASSERT_TRUE(bob.Step("abc\r", "Which Game Number Would You Like To Join?"));
+  ASSERT_TRUE(bob.Step("1\r", "Game Number  1 Now Ready To Play"));
+  ASSERT_TRUE(bob.Step(" ", "Which Game Number Would You Like To Join?"));
+  ASSERT_TRUE(bob.Step("\r", "Your Command >"));
+  game::GameRecord game = Seated(2, {});
   ExpectGame(game);
 
   // Ann's menu learns of her turn without a key.
@@ -196,76 +206,67 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
   EXPECT_EQ(ann.Attr(16, 20), 0x0E);
 
   // Ann enters the game; Bob's piece is refused; 1 -> 3 clones.
-  ann.Send("T");
-  ASSERT_TRUE(ann.Got("Enter which game?  Press ENTER to Abort > "));
-  ann.Send("1\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
-  ann.Send("T");
-  ASSERT_TRUE(ann.Got("(You are Blue. 1 thru 58, 0 = Quit)"));
-  ann.Send("16\r");
-  ASSERT_TRUE(ann.Got("NOT YOUR PIECE, TRY AGAIN"));
+  ASSERT_TRUE(ann.Step("T", "Enter which game?  Press ENTER to Abort > "));
+  ASSERT_TRUE(ann.Step("1\r", "Your Command >"));
+  ASSERT_TRUE(ann.Step("T", "(You are Blue. 1 thru 58, 0 = Quit)"));
+  ASSERT_TRUE(ann.Step("16\r", "NOT YOUR PIECE, TRY AGAIN"));
   EXPECT_EQ(ann.Attr(22, 2), 0x0E);
   ASSERT_TRUE(ann.Got("Your Command >"));
-  ann.Send("T");
-  ASSERT_TRUE(ann.Got("MOVE WHICH PIECE ?"));
-  ann.Send("01\r");
-  ASSERT_TRUE(ann.Got(" MOVE PIECE 01 TO: "));
-  ann.Send("3\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.Step("T", "MOVE WHICH PIECE ?"));
+  ASSERT_TRUE(ann.Step("01\r", " MOVE PIECE 01 TO: "));
+  ASSERT_TRUE(ann.Step("3\r", "Your Command >"));
   game = Moved(game, 1, 3, 1);
   ExpectGame(game);
   EXPECT_EQ(game::Trimmed(Record(1).lastMove), "Ann Smith moved 1 to 3");
 
   // Bob's menu shows his turn; he enters, a target is refused, 24 -> 15.
   EXPECT_TRUE(bob.ShowsAt(16, 18, "  1", kOtherNodeWait)) << bob.Row(16);
-  bob.Send("t");
-  ASSERT_TRUE(bob.Got("Enter which game?"));
-  bob.Send("1\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
-  bob.Send("T24\r");
-  ASSERT_TRUE(bob.Got(" TO: "));
+  ASSERT_TRUE(bob.Step("t", "Enter which game?"));
+  ASSERT_TRUE(bob.Step("1\r", "Your Command >"));
+  ASSERT_TRUE(bob.Step("T24\r", " TO: "));
   ann.Mark();
-  bob.Send("1\r");
-  ASSERT_TRUE(bob.Got("Sorry, invalid move!, TRY AGAIN"));
+  ASSERT_TRUE(bob.Step("1\r", "Sorry, invalid move!, TRY AGAIN"));
   ASSERT_TRUE(bob.Got(" MOVE PIECE 24 TO: "));
-  bob.Send("15\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
+  ASSERT_TRUE(bob.Step("15\r", "Your Command >"));
   game = Moved(game, 24, 15, 2);
   ExpectGame(game);
   EXPECT_TRUE(ann.Shows("Bob Jones moved 24 to 15", kOtherNodeWait)) << ann.Process().ScreenText();
 
-  // Ann 3 -> 8, Bob 15 -> 14 takes 8, Ann jumps 3 -> 13 and takes 8 and 14.
-  ann.Send("T3\r8\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
-  game = Moved(game, 3, 8, 1);
-  ExpectGame(game);
-  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 8", kOtherNodeWait));
-  bob.Send("T15\r14\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
-  game = Moved(game, 15, 14, 2);
-  EXPECT_EQ(game.cells[8 - 1], 2);
-  ExpectGame(game);
-  EXPECT_TRUE(ann.Shows("Bob Jones moved 15 to 14", kOtherNodeWait));
-  ann.Send("T3\r13\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
-  game = Moved(game, 3, 13, 1);
-  EXPECT_EQ(game.cells[3 - 1], 0);
-  EXPECT_EQ(game.cells[8 - 1], 1);
-  EXPECT_EQ(game.cells[14 - 1], 1);
-  ExpectGame(game);
+  // Moves typed whole at the game screen: each is written as the rules make it
+  // and shows on the other node's game screen.
+  struct Turn {
+    Node& mover;
+    Node& other;
+    int seat, piece, target;
+    std::vector<std::pair<int, int16_t>> cellsAfter;  // (cell, player)
+    const char* shown;
+  };
+  const Turn turns[] = {
+      {ann, bob, 1, 3, 8, {}, "Ann Smith moved 3 to 8"},
+      // Bob's clone takes Ann's piece on 8.
+      {bob, ann, 2, 15, 14, {{8, 2}}, "Bob Jones moved 15 to 14"},
+      // Ann's jump leaves 3 and takes 8 and 14.
+      {ann, bob, 1, 3, 13, {{3, 0}, {8, 1}, {14, 1}}, "Ann Smith moved 3 to 13"},
+  };
+  for (const Turn& t : turns) {
+    const std::string keys = "T" + std::to_string(t.piece) + "\r" + std::to_string(t.target) + "\r";
+    ASSERT_TRUE(t.mover.Step(keys, "Your Command >")) << t.shown;
+    game = Moved(game, t.piece, t.target, t.seat);
+    for (auto [cell, player] : t.cellsAfter) {
+      EXPECT_EQ(game.cells[cell - 1], player) << t.shown << ", cell " << cell;
+    }
+    ExpectGame(game);
+    EXPECT_TRUE(t.other.Shows(t.shown, kOtherNodeWait)) << t.other.Process().ScreenText();
+  }
 
   // Bob abandons with 0, then hangs up at the target prompt: nothing is written.
   const std::string before = dir_.Read("quintara.dat");
-  EXPECT_TRUE(bob.Shows("Ann Smith moved 3 to 13", kOtherNodeWait));
-  bob.Send("T0\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
-  bob.Send("T16\r");
-  ASSERT_TRUE(bob.Got(" TO: "));
+  ASSERT_TRUE(bob.Step("T0\r", "Your Command >"));
+  ASSERT_TRUE(bob.Step("T16\r", " TO: "));
   bob.Process().Hangup();
   EXPECT_EQ(bob.Process().WaitExit(Millis(5000)), std::optional<int>(0));
   // Ann leaves the game and the door with Q.
-  ann.Send("Q");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.Step("Q", "Your Command >"));
   ann.Send("Q");
   EXPECT_EQ(ann.Process().WaitExit(Millis(5000)), std::optional<int>(0));
   EXPECT_EQ(dir_.Read("quintara.dat"), before);
@@ -273,22 +274,18 @@ TEST_F(LobbyE2e, TwoNodesCreateJoinAndPlay) {
 
 TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
   // Ann's clone 1 -> 2 takes Bob's last piece on 3.
-  WriteGames(TwoPlayer({{1, 1}, {3, 2}}));
+  WriteGames(Seated(2, {{1, 1}, {3, 2}}));
   Node ann(dir_, 1), bob(dir_, 2);
-  ann.ToMenu();
-  bob.ToMenu();
-  bob.Send("T1\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
-  bob.Send("T");  // not his turn
-  ASSERT_TRUE(bob.Got("Sorry, it's not your turn. Please wait or try another game."));
-  bob.Send("\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
+  ASSERT_TRUE(ann.ToMenu());
+  ASSERT_TRUE(bob.ToMenu());
+  ASSERT_TRUE(bob.Step("T1\r", "Your Command >"));
+  // Not his turn.
+  ASSERT_TRUE(bob.Step("T", "Sorry, it's not your turn. Please wait or try another game."));
+  ASSERT_TRUE(bob.Step("\r", "Your Command >"));
   bob.Mark();
 
-  ann.Send("T1\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
-  ann.Send("T1\r2\r");
-  ASSERT_TRUE(ann.Got("GAME OVER. WINNER IS Ann Smith     PRESS ENTER"));
+  ASSERT_TRUE(ann.Step("T1\r", "Your Command >"));
+  ASSERT_TRUE(ann.Step("T1\r2\r", "GAME OVER. WINNER IS Ann Smith     PRESS ENTER"));
   EXPECT_EQ(ann.Row(22).substr(1, 24), "GAME OVER. WINNER IS Ann");
   EXPECT_EQ(ann.Attr(22, 2), 0x0E);
 
@@ -306,39 +303,25 @@ TEST_F(LobbyE2e, TheWinningMoveEndsTheGameOnBothNodes) {
   EXPECT_TRUE(dir_.Exists("1.ans"));
 
   EXPECT_TRUE(bob.Got("GAME OVER.   Thanks for playing.   PRESS ENTER     ", kOtherNodeWait));
-  bob.Send("\r");
-  ASSERT_TRUE(bob.Got("Your Command >"));
+  ASSERT_TRUE(bob.Step("\r", "Your Command >"));
   EXPECT_EQ(bob.Row(14).substr(18, 3), "   ");  // no game left
-  ann.Send("\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.Step("\r", "Your Command >"));
 }
 
 TEST_F(LobbyE2e, AThreePlayerGameGoesOnAfterAnElimination) {
-  game::GameRecord game = game::NewGame("Ann Smith", 3);
-  game.player2 = game::Field("Bob Jones", 20);
-  game.player3 = game::Field("Cid Moore", 20);
-  game.turnName = game.player1;
-  game.playerCount = 0;
-  game.status = game::Field("12-30-2026", 10);
-  game.cells.fill(0);
-  game.cells[1 - 1] = 1;
-  game.cells[3 - 1] = 3;  // Cid's last piece
-  game.cells[54 - 1] = 2;
-  game.cells[58 - 1] = 2;
+  // Ann's clone 1 -> 2 takes Cid's last piece on 3.
+  game::GameRecord game = Seated(3, {{1, 1}, {3, 3}, {54, 2}, {58, 2}});
   WriteGames(game);
 
   Node ann(dir_, 1);
-  ann.ToMenu();
-  ann.Send("T1\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
-  ann.Send("T1\r2\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.ToMenu());
+  ASSERT_TRUE(ann.Step("T1\r", "Your Command >"));
+  ASSERT_TRUE(ann.Step("T1\r2\r", "Your Command >"));
   game = Moved(game, 1, 2, 1);
   EXPECT_EQ(game::Trimmed(game.player3), "ELIMINATED");
   EXPECT_EQ(game::Trimmed(game.turnName), "Bob Jones");
   ExpectGame(game);
-  ann.Send("T");
-  EXPECT_TRUE(ann.Got("Sorry, it's not your turn."));
+  EXPECT_TRUE(ann.Step("T", "Sorry, it's not your turn."));
 }
 
 // The screen a redraw of the changes leaves after a move is, cell for cell as
@@ -355,28 +338,23 @@ TEST_F(LobbyE2e, ChangesSentAfterAMoveLeaveWhatRDraws) {
     }
     return seen.Dump(1, 23);
   };
-  WriteGames(TwoPlayer({}));
+  WriteGames(Seated(2, {}));
   Node ann(dir_, 1);
-  ann.ToMenu();
-  ann.Send("T1\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
-  ann.Send("T1\r3\r");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.ToMenu());
+  ASSERT_TRUE(ann.Step("T1\r", "Your Command >"));
+  ASSERT_TRUE(ann.Step("T1\r3\r", "Your Command >"));
   ann.Process().Pump(Millis(500));  // the re-read that redraws the board
   const std::string changed = looks(ann.Process().Screen());
   EXPECT_NE(changed.find("Ann Smith moved 1 to 3"), std::string::npos);
-  ann.Send("R");
-  ASSERT_TRUE(ann.Got("Your Command >"));
+  ASSERT_TRUE(ann.Step("R", "Your Command >"));
   ann.Process().Pump(Millis(500));
   EXPECT_EQ(looks(ann.Process().Screen()), changed);
 }
 
-}  // namespace
-
 // The sysop's F1 and F2 end the call at once, also while the caller is typing a
 // piece or a target; nothing of the half-made move reaches the game file.
 TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
-  WriteGames(TwoPlayer({}));
+  WriteGames(Seated(2, {}));
   const std::string before = dir_.Read("quintara.dat");
   struct Case {
     const char* name;
@@ -410,33 +388,30 @@ TEST_F(LobbyE2e, SysopKeysAtThePieceAndTargetPromptsLeaveTheGameAlone) {
   }
 }
 
-// P hands the call to pcquin in QUINTARA's place, with the same command line and the
-// caller's line still open; without pcquin the caller is told and stays at the menu.
 // Every end of a call marks the node as left, not only Q: a caller who hung up,
 // or whose door was ended, is no longer listed by W on another node.
 TEST_F(LobbyE2e, AfterAHangUpWOnAnotherNodeNoLongerListsTheCaller) {
   Node ann(dir_, 1);
-  ann.ToMenu();
+  ASSERT_TRUE(ann.ToMenu());
   Node bob(dir_, 2);
-  bob.ToMenu();
-  bob.Send("W");
-  ASSERT_TRUE(bob.Got("Ann Smith")) << bob.Process().ScreenText();
-  bob.Send(" ");
-  ASSERT_TRUE(bob.Got("Your Command >"));
+  ASSERT_TRUE(bob.ToMenu());
+  ASSERT_TRUE(bob.Step("W", "Ann Smith"));
+  ASSERT_TRUE(bob.Step(" ", "Your Command >"));
   ann.Process().Hangup();
   EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 0);
-  bob.Send("W");
-  ASSERT_TRUE(bob.Got("Press any key to continue")) << bob.Process().ScreenText();
+  ASSERT_TRUE(bob.Step("W", "Press any key to continue"));
   EXPECT_EQ(bob.Process().ScreenText().find("Ann Smith"), std::string::npos)
       << bob.Process().ScreenText();
   EXPECT_NE(bob.Process().ScreenText().find("Bob Jones"), std::string::npos);
 }
 
+// P hands the call to pcquin in QUINTARA's place, with the same command line and the
+// caller's line still open; without pcquin the caller is told and stays at the menu.
 TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
   std::filesystem::remove(dir_.PathOf("pcquin"));
   {
     Node ann(dir_, 1);
-    ann.ToMenu();
+    ASSERT_TRUE(ann.ToMenu());
     ann.Send("p");
     EXPECT_TRUE(ann.Got("STAND BY.....Waking Up Zeldrik")) << ann.Process().ScreenText();
     EXPECT_TRUE(ann.Got("Zeldrik is not installed on this BBS.")) << ann.Process().ScreenText();
@@ -448,9 +423,11 @@ TEST_F(LobbyE2e, PlayZeldrikStartsPcquinInOurPlaceOrSaysItIsMissing) {
   dir_.Write("pcquin", "#!/bin/sh\nprintf 'pcquin was started with: %s\\r\\n' \"$*\"\nexit 7\n");
   std::filesystem::permissions(dir_.PathOf("pcquin"), std::filesystem::perms::owner_all);
   Node ann(dir_, 1);
-  ann.ToMenu();
+  ASSERT_TRUE(ann.ToMenu());
   ann.Send("P");
   EXPECT_TRUE(ann.Got("pcquin was started with: node1.cfg")) << ann.Process().Output();
   // The process is pcquin's now: its exit status is the call's.
   EXPECT_EQ(ann.Process().WaitExit(kScreenWait), 7);
 }
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/pty_support.h"
 
+#include "doorkit/base/text_pieces.h"
 #include "doorkit/platform/console.h"
 
 #include <fcntl.h>
@@ -163,8 +164,7 @@ std::string PtyTerminal::RowText(int row) const { return screen_.RowText(row); }
 std::string PtyTerminal::ScreenText() const {
   std::string text;
   for (int row = 1; row <= doorkit::kScreenRowsMax; ++row) {
-    std::string line = screen_.RowText(row);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
+    const std::string line = doorkit::TrimRight(screen_.RowText(row));
     if (row > 1) text += '\n';
     text += line;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "doorkit/terminal/line_safe.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -62,10 +64,9 @@ std::string ThroughBbs(const std::string& bytes) {
   return out;
 }
 
-// Feeds the encoded bytes to the caller's screen, straight and (ANSI) through a
-// BBS that turns LF into CR LF, and checks that both leave the drawing's
-// screen; returns the bytes. AVATAR's commands carry bytes of any value (a
-// position in row 10, the attribute 0x0A), which no such line passes intact.
+// Feeds the encoded bytes to the caller's screen, straight and through a BBS
+// that turns LF into CR LF, and checks that both leave the drawing's screen and
+// that no LF goes out but after a CR; returns the bytes.
 std::string Applied(const Screens& s, ScreenCodes codes, bool fromClear = false) {
   std::optional<std::string> bytes =
       fromClear ? EncodeFromClear(s.from, s.to, codes) : EncodeChanges(s.from, s.to, codes);
@@ -74,11 +75,10 @@ std::string Applied(const Screens& s, ScreenCodes codes, bool fromClear = false)
   LocalScreen caller = s.from;
   caller.Feed(*bytes);
   EXPECT_EQ(Difference(caller, s.to, !fromClear), "");
-  if (codes == ScreenCodes::kAnsi) {
-    LocalScreen throughBbs = s.from;
-    throughBbs.Feed(ThroughBbs(*bytes));
-    EXPECT_EQ(Difference(throughBbs, s.to, !fromClear), "") << "through a BBS";
-  }
+  LocalScreen throughBbs = s.from;
+  throughBbs.Feed(ThroughBbs(*bytes));
+  EXPECT_EQ(Difference(throughBbs, s.to, !fromClear), "") << "through a BBS";
+  EXPECT_TRUE(LineFeedsSafe(*bytes)) << "a bare LF";
   return *bytes;
 }
 
@@ -142,6 +142,34 @@ TEST(ScreenDiff, SendsOnlyTheChangedCellsWithTheShortestCodes) {
   }
 }
 
+// Screens whose AVATAR codes would carry the byte 10: cells in row 10 and
+// column 10, bright green on black (attribute 10, also blinking), runs of ten,
+// blanks of that colour to a row's end, the screen's last cell in it. Every
+// change from one to another, kept or from a clear, must pass the line.
+TEST(ScreenDiff, AvatarChangesAmongTensPassALineThatAddsCrToLf) {
+  const std::string green = "\e[0;1;32m";
+  const std::vector<std::string> fixtures = {
+      kCleared,
+      kCleared + "\e[10;10HX\e[10;1H" + green + "row ten\e[1;10H" + std::string(10, '=') +
+          "\e[9;10H\e[m" + std::string(10, '\xc4'),
+      kCleared + "\e[5;1H" + green + "\e[K\e[10;20H\e[44m" + std::string(10, ' ') + "\e[10;75H" +
+          green + "\e[5mBLINK\e[m",
+      kCleared + "\e[23;1H\r\n\r\n" + green + "\e[79C\e[K\e[3;10H" + green + "ten" + "\e[10;10H",
+      kCleared + "\e[2;1H" + green + std::string(10, '#') + "\e[0;32m" + std::string(10, '#') +
+          "\e[10;3H" + green,
+  };
+  for (size_t a = 0; a < fixtures.size(); ++a) {
+    for (size_t b = 0; b < fixtures.size(); ++b) {
+      SCOPED_TRACE("fixture " + std::to_string(a) + " to " + std::to_string(b));
+      Screens s;
+      s.from.Feed(fixtures[a]);
+      s.to.Feed(fixtures[b]);
+      Applied(s, ScreenCodes::kAvatar);
+      Applied(s, ScreenCodes::kAvatar, true);
+    }
+  }
+}
+
 TEST(ScreenDiff, EdgesOfTheScreen) {
   struct Edge {
     const char* name;
@@ -175,6 +203,16 @@ TEST(ScreenDiff, RefusesWhatItCannotSendAlike) {
   for (const Screens& s : refused) EXPECT_FALSE(EncodeChanges(s.from, s.to, ScreenCodes::kAnsi));
   // AVATAR fills the last cell in place.
   Applied(refused[1], ScreenCodes::kAvatar);
+  // A cell holding character 10 goes as a control in either code set, and as a
+  // fill's character the line would break it.
+  const std::vector<Screens> tens = {
+      Make(kCleared, "\e[3;3H\x19\x0a\x02"),
+      Make(kCleared + "\e[23;1H\r\n\r\n", "\e[79C\x16\x0d\x1e\x0a\x00\x00"s),
+  };
+  for (const Screens& s : tens) {
+    EXPECT_FALSE(EncodeChanges(s.from, s.to, ScreenCodes::kAnsi));
+    EXPECT_FALSE(EncodeChanges(s.from, s.to, ScreenCodes::kAvatar));
+  }
 }
 
 TEST(ScreenDiff, FromClearDrawsEverythingOnABlankScreen) {

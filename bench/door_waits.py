@@ -12,128 +12,13 @@
 Set QUINTARA_NO_INOTIFY=1 to measure the doors without file events (as on a
 door directory that other machines share over NFS).
 """
-import fcntl, os, pty, random, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
+import fcntl, os, random, select, shutil, signal, struct, subprocess, sys, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from door_rig import Door, caller, config, door_dir, door_sys, field, game_record  # noqa: E402
 
 BUILD = sys.argv[1]
 RECORD = 264
-
-
-def field(text, width):
-    return text.encode("cp437")[:width].ljust(width, b" ")
-
-
-class Door:
-    """One QUINTARA on a new pty; everything it sends is kept."""
-
-    def __init__(self, directory, config, env=None):
-        self.out = b""
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(directory)
-            os.environ["TERM"] = "xterm"
-            os.environ.update(env or {})
-            os.execv(os.path.join(directory, "quintara"), ["quintara", config])
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.pid, self.fd = pid, fd
-
-    def pump(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            r, _, _ = select.select([self.fd], [], [], max(0, left))
-            if r:
-                try:
-                    data = os.read(self.fd, 65536)
-                except OSError:
-                    data = b""
-                if not data:
-                    raise RuntimeError("the door ended")
-                self.out += data
-            if left <= 0:
-                return
-
-    def wait_for(self, text, timeout=20, start=0):
-        text = text.encode("cp437") if isinstance(text, str) else text
-        end = time.monotonic() + timeout
-        while text not in self.out[start:]:
-            if time.monotonic() > end:
-                raise RuntimeError(f"no {text!r} within {timeout} s")
-            self.pump(0.01)
-
-    def send(self, keys):
-        os.write(self.fd, keys.encode("cp437"))
-
-    def to_menu(self):
-        self.wait_for("Press Any Key")
-        self.send(" ")
-        self.wait_for("Your Command >")
-
-    def to_game(self, number=1):
-        mark = len(self.out)
-        self.send("T")
-        self.wait_for("Enter which game", start=mark)
-        mark = len(self.out)
-        self.send(f"{number}\r")
-        self.wait_for("Your Command >", start=mark)
-
-    def end(self):
-        try:
-            os.kill(self.pid, signal.SIGTERM)
-            deadline = time.monotonic() + 3
-            while time.monotonic() < deadline:
-                try:
-                    self.pump(0.05)
-                except RuntimeError:
-                    pass
-                if os.waitpid(self.pid, os.WNOHANG)[0] == self.pid:
-                    return
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-
-
-def door_dir():
-    d = tempfile.mkdtemp(prefix="quintara-bench.")
-    shutil.copy(os.path.join(BUILD, "lobby", "quintara"), d)
-    for root, _, files in os.walk(BUILD):
-        if "board1.dat" in files:
-            shutil.copy(os.path.join(root, "board1.dat"), d)
-            break
-    return d
-
-
-def door_sys(name):
-    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", name, "Springfield",
-             "555-555-0100", "555-555-0199", "PASSWORD", "30", "12", "12-30-2026", "7200", "120",
-             "GR", "23", "Y", "1,2,3", "7", "12-31-2026", "17", "Y", "0", "0", "0", "8", " ",
-             "/bbs/doors/", "/bbs/", "Sysop", name, "00:05", "Y", "Y", "Y", "14", "100",
-             "12-30-2026", "00:05", "00:05", "32768", "0", "0", "0", "", "0", "0"]
-    return "".join(l + "\r\n" for l in lines)
-
-
-def config(d, node, drop):
-    items = [str(node), drop, "unused", "unused", "unused", f"{d}/w.ans", f"{d}/w.asc",
-             f"{d}/f.ans", f"{d}/f.asc", "10", "7", "20"]
-    name = f"node{node}.cfg"
-    with open(os.path.join(d, name), "w", newline="") as f:
-        f.write("".join(i + "\r\n" for i in items))
-    return name
-
-
-def caller(d, node, name):
-    os.makedirs(os.path.join(d, f"node{node}"), exist_ok=True)
-    drop = os.path.join(d, f"node{node}", "DOOR.SYS")
-    with open(drop, "w", newline="") as f:
-        f.write(door_sys(name))
-    return config(d, node, drop)
-
-
-def game_record(player1, player2, turn, cells, last_move):
-    b = field(player1, 20) + field(player2, 20) + field("NONE", 20)
-    b += b"".join(struct.pack("<h", c) for c in cells)
-    b += field(turn, 20) + struct.pack("<h", 0) + field("12-30-2026", 10) + field(last_move, 50)
-    return b + struct.pack("<hhh", 0, 0, 0)
 
 
 def write_locked(path, data):
@@ -160,7 +45,7 @@ def usage_of(pid):
 
 
 def idle(seconds):
-    d = door_dir()
+    d = door_dir(BUILD)
     cells = [1] + [0] * 56 + [2]
     write_locked(os.path.join(d, "quintara.dat"),
                  game_record("Ann Smith", "Unknown", "Ann Smith", cells, "NONE"))
@@ -205,7 +90,7 @@ def idle(seconds):
 
 
 def latency(moves):
-    d = door_dir()
+    d = door_dir(BUILD)
     path = os.path.join(d, "quintara.dat")
     # Ann (node 1) watches; Bob (node 2) moves 24 -> 15 from the same position each time.
     cells = [0] * 58
@@ -255,7 +140,7 @@ def latency(moves):
 
 
 def stalled(minutes):
-    d = door_dir()
+    d = door_dir(BUILD)
     try:
         cfg = caller(d, 1, "ANN SMITH")
         drop = os.path.join(d, "node1", "DOOR.SYS")

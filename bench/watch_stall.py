@@ -12,8 +12,11 @@ last byte of its answer on the caller's line, each key 50 ms after the last
 answer, as a quick typist types. Goal: with a stalled watcher the
 caller's echo within 1.5 times its unwatched time.
 """
-import fcntl, os, pty, select, shutil, signal, socket, statistics, struct, sys, tempfile, termios
-import threading, time
+import os, shutil, socket, statistics, struct, sys, threading, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_rig  # noqa: E402
+from door_rig import Door  # noqa: E402
 
 BUILD = sys.argv[1]
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 40
@@ -22,83 +25,12 @@ ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 40
 PAUSE = 0.05
 
 
-def field(text, width):
-    return text.encode("cp437")[:width].ljust(width, b" ")
-
-
-class Door:
-    def __init__(self, directory, config):
-        self.out = bytearray()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(directory)
-            os.environ["TERM"] = "xterm"
-            os.execv(os.path.join(directory, "quintara"), ["quintara", config])
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.pid, self.fd = pid, fd
-
-    def wait_for(self, text, start, timeout=20):
-        end = time.monotonic() + timeout
-        while self.out.find(text, start) < 0:
-            left = end - time.monotonic()
-            if left <= 0:
-                raise RuntimeError(f"no {text!r} within {timeout} s")
-            r, _, _ = select.select([self.fd], [], [], left)
-            if r:
-                data = os.read(self.fd, 65536)
-                if not data:
-                    raise RuntimeError("the door ended")
-                self.out += data
-        return time.monotonic()
-
-    def ask(self, keys, answer, pause=0.0):
-        """Milliseconds from the keys to the answer's arrival."""
-        if pause:
-            # A typist's pause: the door has done with the last key.
-            end = time.monotonic() + pause
-            while time.monotonic() < end:
-                r, _, _ = select.select([self.fd], [], [], end - time.monotonic())
-                if r:
-                    self.out += os.read(self.fd, 65536)
-        mark = len(self.out)
-        start = time.monotonic()
-        os.write(self.fd, keys)
-        return (self.wait_for(answer, mark) - start) * 1000
-
-    def end(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-
-
 def door_dir():
-    d = tempfile.mkdtemp(prefix="quintara-bench.")
-    shutil.copy(os.path.join(BUILD, "lobby", "quintara"), d)
-    for root, _, files in os.walk(BUILD):
-        if "board1.dat" in files:
-            shutil.copy(os.path.join(root, "board1.dat"), d)
-            break
-    drop = os.path.join(d, "DOOR.SYS")
-    lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "ANN SMITH", "Springfield",
-             "555-555-0100", "555-555-0199", "PASSWORD", "30", "12", "12-30-2026", "7200", "120",
-             "GR", "23", "Y", "1,2,3", "7", "12-31-2026", "17", "Y", "0", "0", "0", "8", " ",
-             "/bbs/doors/", "/bbs/", "Sysop", "ANN SMITH", "00:05", "Y", "Y", "Y", "14", "100",
-             "12-30-2026", "00:05", "00:05", "32768", "0", "0", "0", "", "0", "0"]
-    with open(drop, "w", newline="") as f:
-        f.write("".join(l + "\r\n" for l in lines))
-    items = ["1", drop, "unused", "unused", "unused", f"{d}/w.ans", f"{d}/w.asc", f"{d}/f.ans",
-             f"{d}/f.asc", "10", "7", "20"]
-    with open(os.path.join(d, "node1.cfg"), "w", newline="") as f:
-        f.write("".join(i + "\r\n" for i in items))
+    d = door_rig.door_dir(BUILD)
+    door_rig.caller(d, 1, "ANN SMITH")  # node1.cfg
     cells = [1] + [0] * 56 + [2]
-    record = field("Ann Smith", 20) + field("Bob Jones", 20) + field("NONE", 20)
-    record += b"".join(struct.pack("<h", c) for c in cells)
-    record += field("Ann Smith", 20) + struct.pack("<h", 0) + field("12-30-2026", 10)
-    record += field("NONE", 50) + struct.pack("<hhh", 0, 0, 0)
     with open(os.path.join(d, "quintara.dat"), "wb") as f:
-        f.write(record)
+        f.write(door_rig.game_record("Ann Smith", "Bob Jones", "Ann Smith", cells, "NONE"))
     return d
 
 
@@ -154,7 +86,7 @@ def main():
     d = door_dir()
     door = Door(d, "node1.cfg")
     try:
-        door.wait_for(b"Press Any Key", 0)
+        door.wait_for(b"Press Any Key")
         door.ask(b" ", b"Your Command >")
         measure(door)  # warm-up
         base = figures("unwatched", *measure(door))

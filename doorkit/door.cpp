@@ -66,6 +66,9 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
 
   s.port = s.platform.makePort ? s.platform.makePort(s.portNumber, s.callerLine) : nullptr;
   if (!s.local && s.port) {
+    if (s.handedOver && !s.handedOver->terminal.empty()) {
+      s.port->AdoptHandedOverTerminal(s.handedOver->terminal);
+    }
     s.port->Open(handshake);
     s.portOpened = true;
     s.portState = 0;
@@ -115,7 +118,39 @@ const std::string& Door::Message(Msg index) const {
   return InTable<KitMessages>(index) ? s_->msgs[index] : kNone;
 }
 
-void Door::SetCallerLine(const CallerLine& line) { s_->callerLine = line; }
+void Door::SetCallerLine(const CallerLine& line) {
+  s_->callerLine = line;
+  // The caller's terminal was asked once, by the program before this one.
+  if (s_->handedOver && s_->handedOver->utf8) {
+    s_->callerLine.charset = *s_->handedOver->utf8 ? Charset::kUtf8 : Charset::kCp437;
+  }
+}
+
+void Door::TakeHandOver(const CallHandOver& h) {
+  s_->handedOver = h;
+  s_->callNode = h.nodeId;
+}
+
+const std::optional<CallHandOver>& Door::HandedOver() const { return s_->handedOver; }
+
+void Door::SetCallNode(std::string nodeId) { s_->callNode = std::move(nodeId); }
+
+void Door::SetCallPresence(int fd) { s_->callPresenceFd = fd; }
+
+CallHandOver Door::HandOverForExec() const {
+  const State& s = *s_;
+  CallHandOver h;
+  h.pid = static_cast<int64_t>(getpid());
+  h.nodeId = s.callNode;
+  h.presenceFd = s.callPresenceFd;
+  if (!s.local && s.port && s.portOpened) {
+    h.utf8 = s.port->CallerUtf8();
+    // A line without a character-set filter is code page 437.
+    if (!h.utf8) h.utf8 = false;
+    h.terminal = s.port->TerminalForHandOver();
+  }
+  return h;
+}
 void Door::SetShellAllowed(bool allowed) { s_->shellAllowed = allowed; }
 
 int Door::GraphicsMode() const { return s_->graphics; }
@@ -300,7 +335,7 @@ int64_t Door::MillisUntilLineStalled() {
 
 void Door::DrainOutput() {
   State& s = *s_;
-  if (s.draining || s.local || !s.port) return;
+  if (s.draining || s.queueOnly || s.local || !s.port) return;
   struct Draining {
     bool& flag;
     ~Draining() { flag = false; }

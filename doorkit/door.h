@@ -2,6 +2,8 @@
 // One Door per program run; it owns the port, the local screen and the clocks.
 #pragma once
 
+#include "doorkit/call_hand_over.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -152,6 +154,17 @@ class Door {
   bool Local() const;
   // Before InitDoor: the line InitDoor asks the platform for.
   void SetCallerLine(const CallerLine& line);
+  // Before start-up, in a program that another started in its place: the
+  // call's character set and the terminal settings to restore come from it.
+  void TakeHandOver(const CallHandOver& h);
+  const std::optional<CallHandOver>& HandedOver() const;
+  // The node whose end-of-call mark this program owns, handed on with an exec.
+  void SetCallNode(std::string nodeId);
+  // The descriptor that holds the node's presence for this call (it goes with
+  // an exec); -1 when none. The caller of this keeps it open.
+  void SetCallPresence(int fd);
+  // What goes to the program started in this one's place.
+  CallHandOver HandOverForExec() const;
   // Whether Alt-J runs the platform's shell; off until the sysop turns it on.
   void SetShellAllowed(bool allowed);
   // A start-up error: before InitDoor as plain text (Platform::startupText, no
@@ -202,6 +215,10 @@ class Door {
   // and what the answer leads to goes out with the line's end as one change.
   void BeginRedraw(bool atEnter = false);
   void EndRedraw();
+  // EndRedraw for a scope's end: never throws. What the line cannot take yet
+  // stays queued; the stall and inactivity limits then end the call at the next
+  // wait or output, through ExitDoor as always.
+  void EndRedrawQueued() noexcept;
   // The caller's screen may no longer be what the local screen holds (his own
   // redraw command, a file typed raw): until the next clear, redraws are not
   // drawn as changes, so a screen that clears is cleared and drawn whole.
@@ -328,7 +345,7 @@ class Redraw {
   explicit Redraw(Door& door, Start start = kNow) : door_(door) {
     door_.BeginRedraw(start == kAtEnter);
   }
-  ~Redraw() { door_.EndRedraw(); }
+  ~Redraw() { door_.EndRedrawQueued(); }
   Redraw(const Redraw&) = delete;
   Redraw& operator=(const Redraw&) = delete;
 

@@ -93,6 +93,20 @@ void Door::EndRedraw() {
   FinishRedraw();
 }
 
+void Door::EndRedrawQueued() noexcept {
+  State& s = *s_;
+  const bool was = s.queueOnly;
+  s.queueOnly = true;
+  try {
+    EndRedraw();
+  } catch (...) {
+    // Nothing on this path waits or ends the call; a failure of the drawing
+    // itself leaves the caller's screen unknown, so the next screen is drawn whole.
+    s.callerScreenKnown = false;
+  }
+  s.queueOnly = was;
+}
+
 void Door::FinishRedraw() {
   State& s = *s_;
   if (!s.redraw) return;

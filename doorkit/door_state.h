@@ -1,6 +1,8 @@
 // The kit's state behind Door: one per program run.
 #pragma once
 
+#include "doorkit/call_hand_over.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -67,6 +69,10 @@ struct Door::State {
   KitMessages msgs{};
   KitOptions opts{};
   CallerLine callerLine;
+  // What the program before this one handed over with the call, if it did.
+  std::optional<CallHandOver> handedOver;
+  std::string callNode;  // the node whose end-of-call mark this program owns
+  int callPresenceFd = -1;  // the node's presence lock, carried with an exec
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
   std::unique_ptr<FileWatch> watch;
@@ -120,6 +126,11 @@ struct Door::State {
   // waiting for it; -1 while nothing waits or it is taking it.
   int64_t lineStalledSince = -1;
   bool draining = false;  // output waits for the line: nested output only queues
+  // A redraw ended by its scope's destructor: output beyond the buffer stays
+  // queued instead of being waited for, since the supervision that wait serves
+  // may end the call, and no exception may leave a destructor. The next wait or
+  // output serves it.
+  bool queueOnly = false;
 
   // Local keys as the programs get them: one character, or NUL + scan.
   std::deque<std::string> localKeys;

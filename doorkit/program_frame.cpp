@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "doorkit/base/fexist.h"
+#include "doorkit/call_hand_over.h"
 #include "doorkit/caller_options.h"
 #include "doorkit/platform/port.h"
 #include "doorkit/watch_console.h"
@@ -31,18 +34,30 @@ int EndOnFileFault(Door& door, Program program, const char* reason) {
 
 }  // namespace
 
-int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body) {
-  if (auto code = AnswerStandardOptions(argc, argv, DoorProgramInfo(program))) return *code;
+int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body,
+                   const CallEndMark& mark) {
+  // First of all: the keyboard's signals are ignored, and a hang-up held back
+  // across the exec that started this program is delivered to its handler now.
   InstallSignalHandlers();
+  if (auto code = AnswerStandardOptions(argc, argv, DoorProgramInfo(program))) return *code;
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
   Door door(SystemPlatform());
+  const std::optional<CallHandOver> handOver = TakeHandOverFromEnvironment();
   try {
     const std::string programDir = ProgramDir();
+    if (handOver) {
+      door.TakeHandOver(*handOver);
+      if (mark && !handOver->nodeId.empty()) mark(door, programDir, handOver->nodeId);
+    }
     StartedDoor started = StartDoor(door, tail, program, programDir);
+    if (!handOver || handOver->nodeId != started.config.nodeId) {
+      door.SetCallNode(started.config.nodeId);
+      if (mark) mark(door, programDir, started.config.nodeId);
+    }
     // A node that cannot be watched still serves its caller.
     door.OfferWatching({programDir, started.config.nodeId, started.caller.userName,
                         std::string(DoorProgramInfo(program).name), ProcessStartEpoch()});
@@ -70,7 +85,12 @@ ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::st
   args.push_back(nullptr);
   door.AnnounceHandOver();
   door.PrepareForExec();
+  const CallHandOver handOver = door.HandOverForExec();
+  CarryAcrossExec(handOver);
+  HoldHangupSignals(true);
   execv(program.c_str(), args.data());
+  HoldHangupSignals(false);
+  UndoCarry(handOver);
   door.ResumeAfterFailedExec();
   return ExecFailure::kNotStarted;
 }

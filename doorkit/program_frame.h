@@ -15,19 +15,30 @@ namespace doorkit {
 using ProgramBody = std::function<void(Door& door, const StartedDoor& started,
                                        const std::string& programDir, char** argv)>;
 
+// Registers (Door::AtCallEnd) the mark that the caller has left node `nodeId`.
+using CallEndMark =
+    std::function<void(Door& door, const std::string& programDir, const std::string& nodeId)>;
+
 // main of a door program: --help and --version, the hang-up signals, the kit's start-up from the
 // command line, then `body`. DoorExit ends it with its code after the call's end
 // actions; a shared file that cannot be used (a full disk, a lost permission, a
 // link) ends the call the usual way: the caller is told, the sysop reads the
 // reason on standard error, exit code kExitFileFault.
-int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body);
+// `mark` is registered once the node is known: from the first instruction when
+// the other program handed the call over (its node travels with it), so that no
+// moment of the hand-over leaves the caller on the node; else after start-up.
+int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body,
+                   const CallEndMark& mark = {});
 
 enum class ExecFailure { kMissing, kNotStarted };
 
 // Starts the program `name` of the program directory in this process's place,
 // with this process's arguments unchanged (argv[0] becomes its path). The
-// caller's line stays open and DTR up; the console is given back first. Returns
-// only when the program could not be started, with the console taken back.
+// caller's line stays open, raw and with DTR up; the console is given back
+// first; the call's hand-over (CallHandOver, with the descriptor of the node's
+// presence that Door::SetCallPresence named) goes with it through
+// CarryAcrossExec, and a hang-up meanwhile waits for the new program's handlers. Returns only when the
+// program could not be started, with the console taken back.
 ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::string& name,
                         char** argv);
 

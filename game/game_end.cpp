@@ -15,14 +15,25 @@ namespace game {
 
 namespace {
 
-constexpr std::string_view kJournalMagic = "QEN1";
+// QEN1 journals (left by an older door) carry no bulletin paths: their completer
+// uses its own.
+constexpr std::string_view kJournalMagicV1 = "QEN1";
+constexpr std::string_view kJournalMagic = "QEN2";
 constexpr size_t kJournalHeader = 4 + 4 + kGameRecordSize + 20 + 10 + 2 + 4 + 4;
+constexpr size_t kBulletinPaths = 4;
 
 struct Journal {
   GameEnd end;
   std::string scoresBefore;      // quintara.sco's bytes (none when it was missing)
   int32_t fameCountBefore = -1;  // hofsco.dat's records, when the win ends the period
+  // The ending node's four bulletin paths: whoever completes writes those.
+  std::optional<std::array<std::string, kBulletinPaths>> bulletins;
 };
+
+void PutLength(std::string& out, size_t n) {
+  out += static_cast<char>(n & 0xFF);
+  out += static_cast<char>((n >> 8) & 0xFF);
+}
 
 std::string EncodeJournal(const Journal& j) {
   ByteWriter w;
@@ -37,14 +48,21 @@ std::string EncodeJournal(const Journal& j) {
   w.I32(j.fameCountBefore);
   w.I32(static_cast<int32_t>(j.scoresBefore.size()));
   const auto header = w.Finish<kJournalHeader>();
-  return std::string(reinterpret_cast<const char*>(header.data()), header.size()) + j.scoresBefore;
+  std::string out(reinterpret_cast<const char*>(header.data()), header.size());
+  for (const std::string& path : *j.bulletins) {
+    const std::string_view kept = std::string_view(path).substr(0, 0xFFFF);
+    PutLength(out, kept.size());
+    out += kept;
+  }
+  return out + j.scoresBefore;
 }
 
 std::optional<Journal> DecodeJournal(std::string_view bytes) {
   if (bytes.size() < kJournalHeader) return std::nullopt;
   ByteReader in(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), kJournalHeader));
-  if (in.Text(4) != kJournalMagic) return std::nullopt;
+  const std::string magic = in.Text(4);
+  if (magic != kJournalMagic && magic != kJournalMagicV1) return std::nullopt;
   Journal j;
   j.end.number = in.I32();
   GameBytes closed{};
@@ -56,10 +74,21 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
   j.end.fameWins = in.I16();
   j.fameCountBefore = in.I32();
   const int32_t length = in.I32();
-  if (length < 0 || static_cast<size_t>(length) != bytes.size() - kJournalHeader) {
-    return std::nullopt;
+  std::string_view rest = bytes.substr(kJournalHeader);
+  if (magic == kJournalMagic) {
+    std::array<std::string, kBulletinPaths> paths;
+    for (std::string& path : paths) {
+      if (rest.size() < 2) return std::nullopt;
+      const size_t n =
+          static_cast<uint8_t>(rest[0]) | (static_cast<size_t>(static_cast<uint8_t>(rest[1])) << 8);
+      if (rest.size() < 2 + n) return std::nullopt;
+      path = std::string(rest.substr(2, n));
+      rest.remove_prefix(2 + n);
+    }
+    j.bulletins = std::move(paths);
   }
-  j.scoresBefore = std::string(bytes.substr(kJournalHeader));
+  if (length < 0 || static_cast<size_t>(length) != rest.size()) return std::nullopt;
+  j.scoresBefore = std::string(rest);
   return j;
 }
 
@@ -112,9 +141,30 @@ std::optional<Journal> ReadJournal(const std::string& gameFile, FileCalls& calls
   return j;
 }
 
+// The paths the end's screens go to: the ending node's bulletins (a sysop may
+// give each node its own configuration) in the program directory's set.
+ScorePaths PathsOf(const Journal& j, const ScorePaths& own) {
+  ScorePaths p = own;
+  if (j.bulletins) {
+    p.winsAnsi = (*j.bulletins)[0];
+    p.winsAscii = (*j.bulletins)[1];
+    p.fameAnsi = (*j.bulletins)[2];
+    p.fameAscii = (*j.bulletins)[3];
+  }
+  return p;
+}
+
+// Whether quintara.sco's `content` still needs the end's `after`: it holds what
+// the journal found, or a part of `after` that an in-place write of an older
+// door left when it was killed. Anything else is already written.
+bool ScoresStillToWrite(std::string_view content, std::string_view before, std::string_view after) {
+  if (content == after) return false;
+  return content == before || (content.size() < after.size() && after.starts_with(content));
+}
+
 // The end's steps that `j` says are still to do, under the game file's lock.
 // Returns whether the period ended.
-bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& paths,
+bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& own,
               const Journal& j, const WriteEndScreens& screens, const RetryPause& pause,
               const EndStepHook& hook, FileCalls& calls) {
   GameBytes current{};
@@ -123,7 +173,10 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
     RemoveJournal(gameFile);
     return false;
   }
+  const ScorePaths paths = PathsOf(j, own);
   EndedScores ended;
+  ended.paths = paths;
+  ended.fameWins = j.end.fameWins;
   const bool win = !j.end.winner.empty();
   const std::string after =
       win ? ScoresAfterWin(j.scoresBefore, j.end.winner, j.end.fameWins, ended.periodEnded)
@@ -133,7 +186,9 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
   std::string scores;
   WithLockedFile(calls, paths.scoreFile, mode, pause, [&](LockedFile& f) {
     scores = f.ReadAll();
-    if (win && scores == j.scoresBefore) {
+    if (!win) return;
+    if (ended.periodEnded ? scores == j.scoresBefore
+                          : ScoresStillToWrite(scores, j.scoresBefore, after)) {
       if (ended.periodEnded) {
         f.Delete();
       } else {
@@ -149,7 +204,7 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
       if (f.RecordCount(kFameRecordSize) == j.fameCountBefore) {
         fame = FameAfterEntry(fame, j.end.winner, j.end.today);
         // Readers take no lock: the file is replaced whole.
-        ReplaceFileAtomically(paths.fameFile, fame, calls);
+        f.ReplaceAll(fame);
         Hook(hook, EndStep::kFameWritten);
       }
       ended.fame = ReadRecords<kFameRecordSize>(fame, [](const auto& b) { return DecodeFame(b); });
@@ -197,12 +252,22 @@ bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths
   }
   bool pending = false;
   WithLockedFile(calls, gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
-    RemoveKilledWritersFiles(gameFile, paths);
-    std::optional<Journal> j = ReadJournal(gameFile, calls);
-    pending = j.has_value();
-    if (j) Complete(games, gameFile, paths, *j, screens, pause, hook, calls);
+    pending = CompletePendingGameEndHeld(games, gameFile, paths, true, screens, pause, hook, calls);
   });
   return pending;
+}
+
+bool CompletePendingGameEndHeld(LockedFile& games, const std::string& gameFile,
+                                const ScorePaths& paths, bool bulletinPathsKnown,
+                                const WriteEndScreens& screens, const RetryPause& pause,
+                                const EndStepHook& hook, FileCalls& calls) {
+  std::optional<Journal> j = ReadJournal(gameFile, calls);
+  // A journal without its bulletins' paths waits for a door, which knows them.
+  if (j && !j->bulletins && !bulletinPathsKnown) return false;
+  RemoveKilledWritersFiles(gameFile, PathsOf(j.value_or(Journal{}), paths));
+  if (!j) return false;
+  Complete(games, gameFile, paths, *j, screens, pause, hook, calls);
+  return true;
 }
 
 EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths, const GameEnd& end,
@@ -214,18 +279,16 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
   WithLockedFile(calls, gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
     result = EndResult::kGameChanged;
     afterClose = nullptr;
-    RemoveKilledWritersFiles(gameFile, paths);
     // An end left by another program comes first: the scores are then as it
     // leaves them, which is what this end's journal must find.
-    if (std::optional<Journal> pending = ReadJournal(gameFile, calls)) {
-      Complete(games, gameFile, paths, *pending, screens, pause, {}, calls);
-    }
+    CompletePendingGameEndHeld(games, gameFile, paths, true, screens, pause, {}, calls);
     Hook(hook, EndStep::kBegun);
     GameBytes bytes{};
     if (!games.ReadRecord(end.number, bytes) || !unchanged(Decode(bytes))) return;
 
     Journal j;
     j.end = end;
+    j.bulletins = {paths.winsAnsi, paths.winsAscii, paths.fameAnsi, paths.fameAscii};
     j.scoresBefore = ReadScoresBytes(paths.scoreFile, pause, calls);
     bool periodEnds = false;
     if (!end.winner.empty()) ScoresAfterWin(j.scoresBefore, end.winner, end.fameWins, periodEnds);

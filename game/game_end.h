@@ -38,6 +38,8 @@ struct GameEnd {
 
 // What the bulletins are written from once the files hold the end.
 struct EndedScores {
+  ScorePaths paths;  // where the ending node's screens go
+  int fameWins = 0;
   bool periodEnded = false;
   std::vector<ScoreRecord> scores;  // the period's after the win; none once it ended
   std::vector<FameRecord> fame;     // read when the period ended
@@ -71,6 +73,15 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
 bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths,
                             const WriteEndScreens& screens, const RetryPause& pause,
                             const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
+
+// The same for a program that already holds the game file's lock (`games`), as
+// QNTMAINT does for its whole run. `bulletinPathsKnown`: `paths` hold the
+// configured bulletins (a door's); a journal of an older door that names none is
+// otherwise left for a door. True when an end was completed.
+bool CompletePendingGameEndHeld(LockedFile& games, const std::string& gameFile,
+                                const ScorePaths& paths, bool bulletinPathsKnown,
+                                const WriteEndScreens& screens, const RetryPause& pause,
+                                const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
 
 std::string GameEndJournalPath(const std::string& gameFile);
 // The game a pending end journal closes: its record is not reused meanwhile.

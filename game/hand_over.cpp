@@ -1,25 +1,79 @@
 #include "game/hand_over.h"
 
+#include <charconv>
+#include <vector>
+
 #include "game/door_files.h"
 #include "game/node_messages.h"
 
 namespace game {
 
+namespace {
+
+constexpr std::string_view kFlagLine = "This file is only a flag.";
+constexpr int32_t kSecondsPerDay = 86400;
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.push_back(line);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return out;
+}
+
+template <class Int>
+bool Number(std::string_view text, Int& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool LeftFor(std::string_view text, const ReturnCall& now) {
+  const std::vector<std::string_view> lines = Lines(text);
+  int32_t seconds = 0;
+  int64_t pid = 0;
+  if (lines.size() < 5 || lines[0] != kFlagLine || lines[1] != now.caller ||
+      !Number(lines[3], seconds) || !Number(lines[4], pid) || pid != now.pid) {
+    return false;
+  }
+  // Written today, or on the other side of midnight.
+  int32_t age = now.seconds - seconds;
+  if (lines[2] != now.date) age += age < 0 ? kSecondsPerDay : -kSecondsPerDay;
+  return age >= -kReturnFlagSeconds && age <= kReturnFlagSeconds;
+}
+
+}  // namespace
+
 std::string ReturnFlagPath(const std::string& programDir, std::string_view nodeId) {
   return NodeFilePath(programDir, nodeId, kReturnFlagSuffix);
 }
 
-void WriteReturnFlag(const std::string& path, const RetryPause& pause) {
-  WithLockedFile(path, OpenMode::kMayCreate, pause, [](LockedFile& f) {
-    // A line left without its end would join this one.
-    std::string text;
-    if (f.Size() > 0 && f.ReadAll().back() != '\n') text = "\r\n";
-    f.AppendText(text + "This file is only a flag.\r\n");
-  });
+std::string ReturnFlagText(const ReturnCall& call) {
+  return std::string(kFlagLine) + "\r\n" + call.caller + "\r\n" + call.date + "\r\n" +
+         std::to_string(call.seconds) + "\r\n" + std::to_string(call.pid) + "\r\n";
 }
 
-bool TakeReturnFlag(const std::string& path, const RetryPause& pause) {
-  return WithLockedFile(path, OpenMode::kMustExist, pause, [](LockedFile& f) { f.Delete(); });
+void WriteReturnFlag(const std::string& path, const ReturnCall& call, const RetryPause& pause,
+                     FileCalls& calls) {
+  WithLockedFile(calls, path, OpenMode::kMayCreate, pause,
+                 [&](LockedFile& f) { f.ReplaceAll(ReturnFlagText(call)); });
+}
+
+bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const RetryPause& pause,
+                    FileCalls& calls) {
+  bool mine = false;
+  WithLockedFile(calls, path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+    mine = LeftFor(f.ReadAll(), now);
+    f.Delete();
+  });
+  return mine;
+}
+
+void DeleteReturnFlag(const std::string& path, const RetryPause& pause) {
+  WithLockedFile(path, OpenMode::kMustExist, pause, [](LockedFile& f) { f.Delete(); });
 }
 
 }  // namespace game

@@ -1,11 +1,9 @@
 #include "game/node_presence.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "game/byte_codec.h"
 
@@ -27,32 +25,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// An inherited descriptor of this process that is open on the presence file and
-// already holds its lock (the program before the exec took it). Setting a lock
-// the same open file description holds succeeds; one held by another fails.
-int InheritedClaim(FileCalls& calls, const struct stat& file) {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  const int own = ::dirfd(dir);
-  int found = -1;
-  while (const dirent* e = ::readdir(dir)) {
-    char* end = nullptr;
-    const long fd = std::strtol(e->d_name, &end, 10);
-    if (end == e->d_name || *end != '\0' || fd == own) continue;
-    // Only a descriptor left open across an exec; this program's own claims are
-    // closed on exec and never taken twice.
-    const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
-    if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
-    struct stat st {};
-    if (calls.Fstat(static_cast<int>(fd), st) != 0 || !SameFile(st, file)) continue;
-    struct flock l = WholeFile(F_WRLCK);
-    if (calls.Lock(static_cast<int>(fd), F_OFD_SETLK, l) == 0) {
-      found = static_cast<int>(fd);
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
+// The descriptor handed over with the call, when it is open on the presence
+// file and already holds its lock (the program before the exec took it).
+// Setting a lock the same open file description holds succeeds; one held by
+// another fails. A number that names something else is left alone.
+bool HoldsClaim(FileCalls& calls, int fd, const struct stat& file) {
+  if (fd < 0) return false;
+  struct stat st {};
+  if (calls.Fstat(fd, st) != 0 || !SameFile(st, file)) return false;
+  struct flock l = WholeFile(F_WRLCK);
+  return calls.Lock(fd, F_OFD_SETLK, l) == 0;
 }
 
 // who.on's node field can hold anything another program wrote: only a plain name
@@ -73,15 +55,13 @@ std::string PresencePath(const std::string& programDir, std::string_view nodeId)
 }
 
 std::optional<NodePresence> NodePresence::Claim(const std::string& programDir,
-                                                std::string_view nodeId, FileCalls& calls) {
+                                                std::string_view nodeId, int handedFd,
+                                                FileCalls& calls) {
   const std::string path = PresencePath(programDir, nodeId);
   struct stat existing {};
-  if (calls.Stat(path.c_str(), existing) == 0) {
-    const int inherited = InheritedClaim(calls, existing);
-    if (inherited >= 0) {
-      ::fcntl(inherited, F_SETFD, FD_CLOEXEC);
-      return NodePresence(calls, inherited, std::string(nodeId));
-    }
+  if (calls.Stat(path.c_str(), existing) == 0 && HoldsClaim(calls, handedFd, existing)) {
+    ::fcntl(handedFd, F_SETFD, FD_CLOEXEC);
+    return NodePresence(calls, handedFd, std::string(nodeId));
   }
   const int fd = calls.Open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;

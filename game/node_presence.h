@@ -21,11 +21,13 @@ std::string PresencePath(const std::string& programDir, std::string_view nodeId)
 // the end of the process) gives it up.
 class NodePresence {
  public:
-  // Claims `nodeId` for this call without waiting. A claim this process already
-  // holds on an inherited descriptor (the other door program handed the call
-  // over by exec) is taken over, so there is no moment without it. Empty when
-  // another live call holds the node, or the file cannot be made.
+  // Claims `nodeId` for this call without waiting. `handedFd` is the descriptor
+  // the program before the exec handed over with the call
+  // (doorkit::CallHandOver::presenceFd): when it is open on this node's file and
+  // holds its lock, the claim is taken over, so there is no moment without it.
+  // Empty when another live call holds the node, or the file cannot be made.
   static std::optional<NodePresence> Claim(const std::string& programDir, std::string_view nodeId,
+                                           int handedFd = -1,
                                            FileCalls& calls = RealFileCalls());
 
   NodePresence(NodePresence&& other) noexcept;

@@ -98,9 +98,8 @@ void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::stri
   // Readers take no lock, so the file is replaced whole. Writers still lock the
   // old file among themselves, so two quick resets cannot drop each other's entry
   // (the lock follows the path: a writer that waited finds the new file).
-  WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
-    ReplaceFileAtomically(paths.fameFile, FameAfterEntry(f.ReadAll(), winner, today));
-  });
+  WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause,
+                 [&](LockedFile& f) { f.ReplaceAll(FameAfterEntry(f.ReadAll(), winner, today)); });
 }
 
 std::string ScoresAfterWin(std::string_view content, std::string_view winner, int fameWins,

@@ -88,7 +88,10 @@ int64_t RoundedRecordCount(int64_t length, int recordLen) {
   return whole;
 }
 
-int64_t LockedFile::Size() const { return FdSize(*calls_, fd_, path_); }
+int64_t LockedFile::Size() const {
+  CheckNotReplaced();
+  return FdSize(*calls_, fd_, path_);
+}
 
 int64_t LockedFile::RecordCount(int recordLen) const {
   return RoundedRecordCount(Size(), recordLen);
@@ -159,18 +162,16 @@ std::string LockedFile::ReadAll() const {
 }
 
 void LockedFile::ReplaceAll(std::string_view bytes) {
-  std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  Remember(0, static_cast<size_t>(Size()));
-  if (calls_->Ftruncate(fd_, 0) != 0) {
-    const int err = errno;
-    Undo();
-    IoFailure("cannot truncate", path_, err);
-  }
-  if (!WriteAt(*calls_, fd_, view, 0)) {
-    const int err = errno;
-    Undo();
-    IoFailure("cannot write", path_, err);
-  }
+  CheckNotReplaced();
+  // Only a holder of this lock makes temporary files of this path: one that is
+  // there is a killed holder's.
+  RemoveTemporariesOf({path_});
+  ReplaceFileAtomically(path_, bytes, *calls_);
+  replaced_ = true;
+}
+
+void LockedFile::CheckNotReplaced() const {
+  if (replaced_) throw FileError(path_ + " was used after it was replaced");
 }
 
 void LockedFile::AppendText(std::string_view bytes) {
@@ -179,6 +180,9 @@ void LockedFile::AppendText(std::string_view bytes) {
 }
 
 void LockedFile::Delete() {
+  CheckNotReplaced();
+  // A killed holder's replacement, never renamed, would stay for good otherwise.
+  RemoveTemporariesOf({path_});
   if (calls_->Unlink(path_.c_str()) != 0 && errno != ENOENT) Fail("cannot delete", path_, errno);
 }
 

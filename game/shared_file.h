@@ -46,7 +46,12 @@ class LockedFile {
   void AppendRecord(std::span<const uint8_t> bytes);
   // The whole file in one read.
   std::string ReadAll() const;
-  // Replaces the whole content (truncate + write), restoring the old on failure.
+  // Replaces the whole content: a temporary file renamed over the path while the
+  // lock is held, so that a reader, or whoever finds the file after this program
+  // was killed, sees the old content or the new, never a part. The waiters queued
+  // on the old file find it unlinked (the identity check) and open the new one.
+  // It is the sequence's last use of the file: the descriptor still names the
+  // old one, and any further read or write fails.
   void ReplaceAll(std::string_view bytes);
   // Appends at the current end (text files).
   void AppendText(std::string_view bytes);
@@ -68,9 +73,12 @@ class LockedFile {
   void Put(int64_t offset, std::span<const uint8_t> bytes);
   void Undo() noexcept;
 
+  void CheckNotReplaced() const;
+
   FileCalls* calls_ = nullptr;
   int fd_ = -1;
   bool existed_ = false;
+  bool replaced_ = false;
   std::string path_;
   Journal journal_;
 };

@@ -18,6 +18,7 @@
 #include "doorkit/base/outside_text.h"
 #include "doorkit/base/text_lines.h"
 #include "doorkit/base/write_all.h"
+#include "doorkit/call_hand_over.h"
 #include "game/node_presence.h"
 #include "game/shared_file.h"
 #include "hub/failures.h"
@@ -306,11 +307,18 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   }
   std::fprintf(stderr, "quintara hub: %s tag %s: %s on node %s\n", peer.address.c_str(),
                member->tag.c_str(), name.c_str(), nodeId.c_str());
-  presence->KeepAcrossExec(true);
+  // The door starts the call itself; what it takes over is the node: the
+  // presence lock (no moment in which the node is seen free) and its end mark.
+  doorkit::CallHandOver handOver;
+  handOver.pid = static_cast<int64_t>(::getpid());
+  handOver.nodeId = nodeId;
+  handOver.presenceFd = presence->fd();
+  doorkit::CarryAcrossExec(handOver);
   const std::string program = programDir + "quintara";
   char* const door[] = {const_cast<char*>(program.c_str()), const_cast<char*>(configPath.c_str()),
                         nullptr};
   ::execv(program.c_str(), door);
+  doorkit::UndoCarry(handOver);
   std::fprintf(stderr, "quintara hub: cannot start %s: %s\n", program.c_str(),
                std::strerror(errno));
   doorkit::WriteAll(STDOUT_FILENO, "The door could not be started. Please tell the hub's sysop.\r\n");

@@ -12,6 +12,7 @@
 #include "game/who.h"
 #include "hub/hub_front.h"
 #include "lobby/quintara.h"
+#include "screens/who_dialogues.h"
 
 namespace {
 
@@ -42,5 +43,6 @@ int main(int argc, char** argv) {
                                [&](const std::string& node) { return WhereOf(dir, node); });
     }
   }
-  return doorkit::RunDoorProgram(argc, argv, doorkit::Program::kQuintara, lobby::RunQuintara);
+  return doorkit::RunDoorProgram(argc, argv, doorkit::Program::kQuintara, lobby::RunQuintara,
+                                 screens::MarkNodeLeftAtCallEnd);
 }

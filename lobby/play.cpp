@@ -80,8 +80,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   const game::EndResult ended = game::FinishGameRecord(
       s.games.Path(), s.scorePaths, end,
       [&](const game::GameRecord& current) { return SameGame(current, base); },
-      [&](const game::EndedScores& e) { screens::WriteEndScreens(s.scorePaths, fameWins, e); },
-      s.pause);
+      screens::WriteEndScreensOfEnd, s.pause);
   RefreshStandings(s);
   if (ended == game::EndResult::kGameChanged) {
     GameChanged(s, g);

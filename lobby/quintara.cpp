@@ -333,12 +333,8 @@ void StartQuintara(Session& s) {
   // A game end that a killed program (or a full disk) left half done is
   // completed before anyone can count another.
   try {
-    game::CompletePendingGameEnd(
-        s.games.Path(), s.scorePaths,
-        [&s](const game::EndedScores& e) {
-          screens::WriteEndScreens(s.scorePaths, s.config.fameWins, e);
-        },
-        s.pause);
+    game::CompletePendingGameEnd(s.games.Path(), s.scorePaths, screens::WriteEndScreensOfEnd,
+                                 s.pause);
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
   }
@@ -347,7 +343,7 @@ void StartQuintara(Session& s) {
   // pcquin leaves the flag when it hands the caller back: no second greeting, and
   // the messages sent to him while he changed programs wait for him at the menu.
   // Only a new call drops those a previous caller left unread.
-  if (!game::TakeReturnFlag(s.returnFlagPath, s.pause)) {
+  if (!game::TakeReturnFlag(s.returnFlagPath, s.ThisCall(), s.pause)) {
     game::DropNodeMessages(s.nodeMessagePath, s.pause);
     screens::ShowOpeningScreen(s.door);
   }
@@ -380,7 +376,6 @@ void MainMenu(Session& s) {
 void RunQuintara(doorkit::Door& door, const doorkit::StartedDoor& started,
                  const std::string& programDir, char** argv) {
   Session s(door, started, programDir, argv);
-  screens::MarkLeftAtCallEnd(door, s.who.Path(), started.config.nodeId);
   StartQuintara(s);
   MainMenu(s);
 }

@@ -6,6 +6,7 @@
 #include "doorkit/base/fexist.h"
 #include "game/door_files.h"
 #include "maint/maint.h"
+#include "screens/bulletins.h"
 
 namespace {
 
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
   doorkit::LocalTime now = doorkit::SystemClock().Now();
   maint::Date today{now.year, now.month, now.day};
   try {
-    maint::RunReport report =
-        maint::Run(gameFile, *limits, today, [](int ticks) { doorkit::DelayTicks(ticks); });
+    maint::RunReport report = maint::Run(
+        gameFile, *limits, today, [](int ticks) { doorkit::DelayTicks(ticks); },
+        screens::WriteEndScreensOfEnd);
     for (const std::string& bad : report.unreadableDates) {
       std::fprintf(stderr, "qntmaint: %s has no readable date; left alone\n", bad.c_str());
     }

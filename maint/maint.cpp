@@ -105,11 +105,18 @@ void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) 
 }
 
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause, game::FileCalls& calls) {
+              const game::RetryPause& pause, const game::WriteEndScreens& screens,
+              game::FileCalls& calls) {
   RunReport report;
   const std::string todayText = DateText(today);
+  const size_t slash = gameFile.rfind('/');
+  // The bulletins' paths are the doors' configuration: the journal names them.
+  const game::ScorePaths paths = game::MakeScorePaths(
+      slash == std::string::npos ? std::string() : gameFile.substr(0, slash + 1), "", "", "", "");
   auto pass = [&](game::LockedFile& f) {
     report = RunReport{};  // the sequence may restart after an I/O error
+    report.completedEnd =
+        game::CompletePendingGameEndHeld(f, gameFile, paths, false, screens, pause, {}, calls);
     const int64_t count = f.RecordCount(game::kGameRecordSize);
     for (int64_t n = 1; n <= count; ++n) {
       game::GameBytes bytes{};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/game_end.h"
 #include "game/game_record.h"
 #include "game/shared_file.h"
 
@@ -40,11 +41,16 @@ struct RunReport {
   int forfeited = 0;                         // turns passed on
   int closed = 0;                            // games closed as "OVER"
   std::vector<std::string> unreadableDates;  // "game N: <status>"
+  bool completedEnd = false;                 // a game's end a killed door left
 };
 
 // One pass over every game of the file, holding it locked from the first record to
-// the last. A missing file is not created. Throws game::FileError on I/O failure.
+// the last. Like every holder of that lock, it first completes a game's end that
+// a killed door left (the win, the hall of fame, `screens` for the bulletins), so
+// that it does not wait for the next call. A missing file is not created. Throws
+// game::FileError on I/O failure.
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause, game::FileCalls& calls = game::RealFileCalls());
+              const game::RetryPause& pause, const game::WriteEndScreens& screens = {},
+              game::FileCalls& calls = game::RealFileCalls());
 
 }  // namespace maint

@@ -1,6 +1,9 @@
 #include "opponent/pcquin.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -356,11 +359,11 @@ void ReturnToLobby(Pcquin& p) {
   }
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Reloading Quintara");
-  game::WriteReturnFlag(p.returnFlagPath, p.pause);
+  game::WriteReturnFlag(p.returnFlagPath, p.ThisCall(), p.pause);
   const doorkit::ExecFailure failure = screens::HandOverCall(p, "quintara");
   // No QUINTARA to return to: the flag must not greet the next caller, and this
   // one goes back to the BBS instead of waiting before a dead screen.
-  game::TakeReturnFlag(p.returnFlagPath, p.pause);
+  game::DeleteReturnFlag(p.returnFlagPath, p.pause);
   WriteCentred(d, 17, Colour::kLightRed, Colour::kBlack,
                failure == doorkit::ExecFailure::kMissing
                    ? "Quintara is not installed on this BBS. Please tell the sysop."
@@ -369,16 +372,33 @@ void ReturnToLobby(Pcquin& p) {
   d.ExitDoor();
 }
 
+void RepairRecordScreen(Pcquin& p) {
+  // A program killed between the record's update and its screen's left the
+  // screen of the game before: the record is newer than its screen.
+  struct stat record {}, screen{};
+  if (::stat(p.recordPaths.recordFile.c_str(), &record) != 0) return;
+  const bool stale =
+      ::stat(p.recordPaths.screenFile.c_str(), &screen) != 0 ||
+      std::tie(record.st_mtim.tv_sec, record.st_mtim.tv_nsec) >
+          std::tie(screen.st_mtim.tv_sec, screen.st_mtim.tv_nsec);
+  if (!stale) return;
+  try {
+    WriteRecordScreen(p.recordPaths, p.pause);
+  } catch (const game::FileError& e) {
+    std::fprintf(stderr, "pcquin: %s\n", e.what());
+  }
+}
+
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
   Pcquin p(door, started, programDir, argv);
-  screens::MarkLeftAtCallEnd(door, programDir + game::kWhoFileName, started.config.nodeId);
   std::string error;
   p.neighbours = game::NeighbourTable::Load(p.boardDataPath, &error);
   if (!p.neighbours) {
     std::fprintf(stderr, "pcquin: %s\n", error.c_str());
     BoardDataUnusable(door);
   }
+  RepairRecordScreen(p);
   // The node's message file stays: what was sent while the caller changed
   // programs is shown at the prompt.
   ShowGreeting(door);

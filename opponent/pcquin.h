@@ -65,6 +65,10 @@ TurnResult CallerTurn(Pcquin& p);
 // The record screen, the stand-by line, the flag file, quintara in our place.
 [[noreturn]] void ReturnToLobby(Pcquin& p);
 
+// Rewrites zeldrik.ans when pcwin.sco is newer: a PCQUIN killed between the two
+// writes of a game's end left the screen of the game before.
+void RepairRecordScreen(Pcquin& p);
+
 // Never returns: every way out ends in ExitDoor or in quintara replacing us.
 [[noreturn]] void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                             const std::string& programDir, char** argv);

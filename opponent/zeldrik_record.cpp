@@ -43,10 +43,6 @@ ZeldrikRecord ReadOrBlank(const game::LockedFile& f, int64_t n) {
   return DecodeZeldrikRecord(buf);
 }
 
-void Write(game::LockedFile& f, int64_t n, const ZeldrikRecord& r) {
-  f.WriteRecord(n, EncodeZeldrikRecord(r));
-}
-
 std::string WithSlash(const std::string& dir) {
   return dir.empty() || dir.back() == '/' ? dir : dir + '/';
 }
@@ -76,40 +72,65 @@ ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir) {
   return {dir + game::kZeldrikRecordFileName, dir + game::kZeldrikScreenFileName};
 }
 
-void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
-                         std::string_view callerName, doorkit::Clock& clock,
-                         const game::RetryPause& pause) {
+std::string RecordAfterGame(std::string_view content, int zeldrikCells, int callerCells,
+                            std::string_view callerName, std::string_view today) {
   const bool zeldrikWon = zeldrikCells > callerCells;
   const bool callerWon = callerCells > zeldrikCells;
-  const std::string winner = game::StoredName(callerName);
+  std::string out(content);
+  auto put = [&out](int64_t k, const ZeldrikRecord& r) {
+    const auto bytes = EncodeZeldrikRecord(r);
+    const size_t at = static_cast<size_t>(k - 1) * kZeldrikRecordSize;
+    if (out.size() < at + bytes.size()) out.resize(at + bytes.size(), ' ');
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  // A file without a whole first record (one whose creation was undone) is
+  // started afresh like a missing one. The caller who wins the game that starts
+  // the record is not listed.
+  if (content.size() < static_cast<size_t>(kZeldrikRecordSize)) {
+    out.clear();
+    put(1, {CountText(zeldrikWon ? 1 : 0), CountText(callerWon ? 1 : 0)});
+    return out;
+  }
+  if (!zeldrikWon && !callerWon) return out;
+  int64_t m = std::min<int64_t>(
+      game::RoundedRecordCount(static_cast<int64_t>(content.size()), kZeldrikRecordSize),
+      kZeldrikRecordLimit);
+  std::vector<ZeldrikRecord> old(static_cast<size_t>(m) + 1);  // old[k] = record k
+  for (int64_t k = 1; k <= m; ++k) {
+    std::array<uint8_t, kZeldrikRecordSize> buf{};
+    // A record cut short at the end reads as blank.
+    if (!game::WholeRecordAt(content, static_cast<size_t>(k - 1), buf)) continue;
+    const ZeldrikRecord r = DecodeZeldrikRecord(buf);
+    old[static_cast<size_t>(k)] = {game::Trimmed(r.first), game::Trimmed(r.second)};
+  }
+  const ZeldrikRecord& counts = old[1];
+  if (zeldrikWon) {
+    put(1, {Raised(counts.first, kFirstWidth), counts.second});
+    return out;
+  }
+  if (m < kZeldrikRecordLimit) ++m;
+  put(1, {counts.first, Raised(counts.second, kSecondWidth)});
+  put(2, {game::StoredName(callerName), std::string(today)});
+  // The list moves down by one; at eleven records the oldest winner drops off.
+  for (int64_t k = 3; k <= m; ++k) put(k, old[static_cast<size_t>(k - 1)]);
+  return out;
+}
+
+void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
+                         std::string_view callerName, doorkit::Clock& clock,
+                         const game::RetryPause& pause, game::FileCalls& calls) {
   const std::string today = clock.Date();
-  game::WithLockedFile(
-      paths.recordFile, game::OpenMode::kMayCreate, pause, [&](game::LockedFile& f) {
-        // A file without a whole first record (one whose creation was undone) is
-        // started afresh like a missing one. The caller who wins the game that starts
-        // the record is not listed.
-        if (!f.Existed() || f.Size() < kZeldrikRecordSize) {
-          Write(f, 1, {CountText(zeldrikWon ? 1 : 0), CountText(callerWon ? 1 : 0)});
-          return;
-        }
-        if (!zeldrikWon && !callerWon) return;
-        int64_t m = std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
-        std::vector<ZeldrikRecord> old(static_cast<size_t>(m) + 1);  // old[k] = record k
-        for (int64_t k = 1; k <= m; ++k) {
-          const ZeldrikRecord r = ReadOrBlank(f, k);
-          old[static_cast<size_t>(k)] = {game::Trimmed(r.first), game::Trimmed(r.second)};
-        }
-        const ZeldrikRecord& counts = old[1];
-        if (zeldrikWon) {
-          Write(f, 1, {Raised(counts.first, kFirstWidth), counts.second});
-          return;
-        }
-        if (m < kZeldrikRecordLimit) ++m;
-        Write(f, 1, {counts.first, Raised(counts.second, kSecondWidth)});
-        Write(f, 2, {winner, today});
-        // The list moves down by one; at eleven records the oldest winner drops off.
-        for (int64_t k = 3; k <= m; ++k) Write(f, k, old[static_cast<size_t>(k - 1)]);
-      });
+  game::WithLockedFile(calls, paths.recordFile, game::OpenMode::kMayCreate, pause,
+                       [&](game::LockedFile& f) {
+                         // Only a holder of this lock makes temporary files of pcwin.sco.
+                         game::RemoveTemporariesOf({paths.recordFile});
+                         const std::string content = f.ReadAll();
+                         const std::string after =
+                             RecordAfterGame(content, zeldrikCells, callerCells, callerName, today);
+                         // Replaced whole: a program killed meanwhile leaves the old list or the
+                         // new one, never a list that lost a winner or a win that is not listed.
+                         if (after != content || !f.Existed()) f.ReplaceAll(after);
+                       });
 }
 
 std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {

@@ -49,7 +49,11 @@ ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir);
 // cut to 20 characters. game::FileError on a real I/O failure.
 void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
                          std::string_view callerName, doorkit::Clock& clock,
-                         const game::RetryPause& pause);
+                         const game::RetryPause& pause,
+                         game::FileCalls& calls = game::RealFileCalls());
+// pcwin.sco's bytes after that game (`content` as found, empty when missing).
+std::string RecordAfterGame(std::string_view content, int zeldrikCells, int callerCells,
+                            std::string_view callerName, std::string_view today);
 
 // The bytes of zeldrik.ans for the records of pcwin.sco (record 1 first).
 std::string RecordScreen(const std::vector<ZeldrikRecord>& records);

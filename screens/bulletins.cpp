@@ -6,7 +6,6 @@
 
 #include "doorkit/base/outside_text.h"
 #include "doorkit/base/text_pieces.h"
-#include "doorkit/door.h"
 #include "game/shared_file.h"
 
 namespace screens {
@@ -29,7 +28,7 @@ std::string Field(std::string_view text, int width) {
 // border. Wider counts (100 and more) eat into those blanks, so the right border
 // stays in its column for every 16-bit count.
 std::string WinsColumn(int wins) {
-  std::string digits = doorkit::NumText(wins);
+  std::string digits = std::to_string(wins);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
   const int after = std::max(1, 7 - static_cast<int>(digits.size()));
   return digits + Repeat(' ', after);
@@ -114,7 +113,7 @@ std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fa
                                "\x1b[1;36mWINS   \x1b[0;32m\xb3",
                                "                 \xb3           PLAYER          \xb3  WINS   \xb3"},
                               rows);
-  const std::string threshold = doorkit::SignedNumText(fameWins);
+  const std::string threshold = (fameWins < 0 ? "" : " ") + std::to_string(fameWins);
   if (ansi) {
     Add(out, "  \x1b[1;31mScorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
                  threshold + " Wins.\x1b[0m");
@@ -199,6 +198,10 @@ void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::En
   WriteScreen(paths.fameAnsi, FameScreenText(ended.fame, BulletinForm::kAnsi));
   WriteScreen(paths.twoAns, FameScreenText(ended.fame, BulletinForm::kAnsiWithPrompt));
   WriteScreen(paths.fameAscii, FameScreenText(ended.fame, BulletinForm::kPlain));
+}
+
+void WriteEndScreensOfEnd(const game::EndedScores& ended) {
+  WriteEndScreens(ended.paths, ended.fameWins, ended);
 }
 
 }  // namespace screens

@@ -22,5 +22,7 @@ void WriteFameScreens(const game::ScorePaths& paths);
 // current-wins set, or, when the win ended the period, the hall-of-fame set with
 // the current-wins set removed.
 void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended);
+// The same at the paths and threshold of the node whose game ended.
+void WriteEndScreensOfEnd(const game::EndedScores& ended);
 
 }  // namespace screens

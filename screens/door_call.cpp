@@ -1,5 +1,7 @@
 #include "screens/door_call.h"
 
+#include <unistd.h>
+
 #include "doorkit/base/text_pieces.h"
 #include "game/door_files.h"
 #include "game/hand_over.h"
@@ -25,17 +27,20 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
       returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       boardDataPath(dir + game::kBoardDataFileName),
       who(dir + game::kWhoFileName, started.config.nodeId, pause),
-      presence(game::NodePresence::Claim(dir, started.config.nodeId)) {
+      presence(game::NodePresence::Claim(dir, started.config.nodeId,
+                                         d.HandedOver() ? d.HandedOver()->presenceFd : -1)) {
+  door.SetCallPresence(presence ? presence->fd() : -1);
   // A message written to this node wakes the program's waits at once.
   door.WatchFile(nodeMessagePath);
 }
 
+game::ReturnCall DoorCall::ThisCall() const {
+  return {storedName, door.TheClock().Date(), door.TheClock().Seconds(),
+          static_cast<int64_t>(::getpid())};
+}
+
 doorkit::ExecFailure HandOverCall(DoorCall& call, const std::string& program) {
-  if (call.presence) call.presence->KeepAcrossExec(true);
-  const doorkit::ExecFailure failure =
-      doorkit::ExecInPlace(call.door, call.programDir, program, call.argv);
-  if (call.presence) call.presence->KeepAcrossExec(false);
-  return failure;
+  return doorkit::ExecInPlace(call.door, call.programDir, program, call.argv);
 }
 
 }  // namespace screens

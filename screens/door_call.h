@@ -9,6 +9,7 @@
 #include "doorkit/program_frame.h"
 #include "doorkit/startup.h"
 #include "game/board.h"
+#include "game/hand_over.h"
 #include "game/node_presence.h"
 #include "game/shared_file.h"
 #include "game/who.h"
@@ -34,11 +35,14 @@ struct DoorCall {
   // Held for the whole call and across the hand-over: the node is live while
   // this process is. Empty when another live process holds the node already.
   std::optional<game::NodePresence> presence;
+  // This call as the return flag names it: the caller, now, this process.
+  game::ReturnCall ThisCall() const;
   std::optional<game::NeighbourTable> neighbours;  // board1.dat, read once at the start
 };
 
-// Starts the other door program in this one's place, the node's presence going
-// with it; returns as ExecInPlace does when it could not be started.
+// Starts the other door program in this one's place (the node's presence goes
+// with the call's hand-over); returns as ExecInPlace does when it could not be
+// started.
 doorkit::ExecFailure HandOverCall(DoorCall& call, const std::string& program);
 
 }  // namespace screens

@@ -1,8 +1,11 @@
 #include "screens/who_dialogues.h"
 
+#include "doorkit/startup.h"
+
 #include <algorithm>
 
 #include "doorkit/base/outside_text.h"
+#include "game/door_files.h"
 #include "game/node_messages.h"
 #include "game/node_presence.h"
 
@@ -67,11 +70,17 @@ void WhoCommand(doorkit::Door& door, const game::WhoFile& who) {
 
 namespace {
 
-// The node text becomes part of a file name in the program directory: nothing
-// that could lead out of it.
+// The node text becomes part of a file name in the program directory: it must be
+// an identifier a node can start with (the configuration's rule), nothing that
+// leads out of the directory, and plain ASCII: a typed upper-half byte is a code
+// page 437 glyph, never the bytes a sysop's configuration file holds, so its
+// file would be read by nobody.
 bool SafeNodeText(std::string_view node) {
-  return node.find_first_of("\\/:") == std::string_view::npos &&
-         node.find("..") == std::string_view::npos;
+  const bool ascii = std::all_of(node.begin(), node.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) < 127;
+  });
+  return ascii && doorkit::UsableNodeId(node) &&
+         node.find_first_of("\\:") == std::string_view::npos;
 }
 
 }  // namespace
@@ -103,6 +112,11 @@ void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const st
     // The call is over: a lock another node holds is simply waited for.
     game::WhoFile(whoPath, nodeId, [](int) {}).MarkLeft();
   });
+}
+
+void MarkNodeLeftAtCallEnd(doorkit::Door& door, const std::string& programDir,
+                           const std::string& nodeId) {
+  MarkLeftAtCallEnd(door, programDir + game::kWhoFileName, nodeId);
 }
 
 }  // namespace screens

@@ -18,6 +18,9 @@ void WhoCommand(doorkit::Door& door, const game::WhoFile& who);
 // nodes no longer lists a caller who is gone. Not when the other program takes
 // over the call.
 void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const std::string& nodeId);
+// The same for who.on in `programDir`: the door programs' doorkit::CallEndMark.
+void MarkNodeLeftAtCallEnd(doorkit::Door& door, const std::string& programDir,
+                           const std::string& nodeId);
 // "S": ClearScreen, the list, the two prompts, the append. The caller redraws.
 void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
                         const std::string& programDir, std::string_view callerName);

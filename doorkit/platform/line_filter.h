@@ -26,6 +26,11 @@ class LineFilter : public Port {
   int DrainFd() const override { return line_->DrainFd(); }
   void ReleaseForExec() override { line_->ReleaseForExec(); }
   void TakeBackAfterExec() override { line_->TakeBackAfterExec(); }
+  std::string TerminalForHandOver() const override { return line_->TerminalForHandOver(); }
+  void AdoptHandedOverTerminal(std::string_view text) override {
+    line_->AdoptHandedOverTerminal(text);
+  }
+  std::optional<bool> CallerUtf8() const override { return line_->CallerUtf8(); }
   int WaitFd() const override { return line_->WaitFd(); }
   bool UsesStdio() const override { return line_->UsesStdio(); }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,12 +40,21 @@ class Port {
   virtual bool CarrierLost() = 0;
   virtual void SetDtr(bool on) = 0;
 
-  // Before another program takes this process's place: the line gets back the
-  // settings Open found (the next program saves them as the caller's own and
-  // puts them back at the end of the call) while it stays open with DTR up.
+  // Before another program takes this process's place: the line stays open, with
+  // DTR up and in the call's own (raw) settings, so that no key the caller types
+  // meanwhile is a signal; the settings to restore go with the hand-over.
   virtual void ReleaseForExec() = 0;
   // The other program could not be started: the line is as Open left it again.
   virtual void TakeBackAfterExec() = 0;
+  // The settings Open found, to restore at the call's end, as text for the
+  // program that takes over; empty when the line has none.
+  virtual std::string TerminalForHandOver() const { return {}; }
+  // Before Open, in the program that took over: those settings (the line is
+  // still raw from the program before) are the ones to restore.
+  virtual void AdoptHandedOverTerminal(std::string_view) {}
+  // The caller's character set as this line decided it: true UTF-8, false code
+  // page 437; empty when the line does not decide one.
+  virtual std::optional<bool> CallerUtf8() const { return std::nullopt; }
 
   // A descriptor that becomes readable when input arrives or the line hangs up,
   // so waits can sleep in poll(); -1 when there is none.
@@ -62,7 +72,12 @@ std::unique_ptr<Port> MakePort(int portNumber, const char* (*getenv)(const char*
 
 // SIGPIPE ignored; SIGHUP and SIGTERM set the hang-up flag that every port's
 // CarrierLost reports, and interrupt any wait (poll, a file lock) at once.
+// SIGINT and SIGQUIT ignored. Installing unblocks the hang-up signals.
 void InstallSignalHandlers();
+// Around an exec: a hang-up that comes meanwhile waits, blocked (the mask and the
+// pending signal survive the exec), for the handlers of the program that takes
+// over, instead of killing the process while nobody's handler is installed.
+void HoldHangupSignals(bool hold);
 bool HangupSignalled();
 // Readable once a hang-up signal has come (a self-pipe), for waits in poll();
 // -1 when the handlers are not installed or the signal was already seen.

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace doorkit {
 
@@ -132,6 +134,10 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // The caller's keyboard ends nothing: the line is raw while the program runs,
+  // and these hold from its first instruction and, ignored, across an exec too.
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGQUIT, &ignore, nullptr);
 
   // Close-on-exec: the program started in this one's place makes its own.
   if (gHangupPipe[0] < 0 && pipe2(gHangupPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -153,6 +159,14 @@ void InstallSignalHandlers() {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
+void HoldHangupSignals(bool hold) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
 bool HangupSignalled() { return gHangup != 0; }
 
 // Once the signal came the pipe stays readable; a wait then has nothing more to
@@ -162,6 +176,54 @@ int HangupWaitFd() { return gHangup != 0 ? -1 : gHangupPipe[0]; }
 void ClearHangupSignalForTests() {
   gHangup = 0;
   DrainHangupPipe();
+}
+
+// --- terminal settings as text ------------------------------------------------
+
+std::string TermiosText(const termios& t) {
+  char buf[32];
+  std::string out;
+  auto field = [&](unsigned long v) {
+    std::snprintf(buf, sizeof buf, "%lx.", v);
+    out += buf;
+  };
+  field(t.c_iflag);
+  field(t.c_oflag);
+  field(t.c_cflag);
+  field(t.c_lflag);
+  field(t.c_line);
+  for (cc_t c : t.c_cc) field(c);
+  field(cfgetispeed(&t));
+  field(cfgetospeed(&t));
+  out.pop_back();
+  return out;
+}
+
+std::optional<termios> TermiosFromText(std::string_view text) {
+  std::vector<unsigned long> v;
+  while (!text.empty()) {
+    const size_t dot = text.find('.');
+    const std::string_view item = text.substr(0, dot);
+    unsigned long n = 0;
+    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n, 16);
+    if (ec != std::errc() || end != item.data() + item.size() || item.empty()) {
+      return std::nullopt;
+    }
+    v.push_back(n);
+    text = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  }
+  termios t{};
+  if (v.size() != 5 + std::size(t.c_cc) + 2) return std::nullopt;
+  size_t i = 0;
+  t.c_iflag = static_cast<tcflag_t>(v[i++]);
+  t.c_oflag = static_cast<tcflag_t>(v[i++]);
+  t.c_cflag = static_cast<tcflag_t>(v[i++]);
+  t.c_lflag = static_cast<tcflag_t>(v[i++]);
+  t.c_line = static_cast<cc_t>(v[i++]);
+  for (cc_t& c : t.c_cc) c = static_cast<cc_t>(v[i++]);
+  cfsetispeed(&t, static_cast<speed_t>(v[i++]));
+  cfsetospeed(&t, static_cast<speed_t>(v[i++]));
+  return t;
 }
 
 // --- DescriptorPort ------------------------------------------------------------
@@ -201,6 +263,7 @@ void DescriptorPort::MarkFailed() {
 void DescriptorPort::MakeRaw() {
   termios t{};
   if (saved_ || !isatty(inFd_) || tcgetattr(inFd_, &t) != 0) return;
+  if (handedOver_) t = *handedOver_;
   saved_ = t;
   RememberTerminal(inFd_, t);
   RawInputOutput(t);
@@ -224,7 +287,16 @@ void DescriptorPort::RestoreTerminal() {
 }
 
 void DescriptorPort::ReleaseForExec() {
-  if (open_ && !failed_ && saved_) tcsetattr(inFd_, TCSANOW, &*saved_);
+  // The line stays raw: restored now, a ^C typed before the next program makes
+  // it raw again would be a signal. The settings go with the hand-over.
+}
+
+std::string DescriptorPort::TerminalForHandOver() const {
+  return saved_ ? TermiosText(*saved_) : std::string();
+}
+
+void DescriptorPort::AdoptHandedOverTerminal(std::string_view text) {
+  handedOver_ = TermiosFromText(text);
 }
 
 void DescriptorPort::TakeBackAfterExec() {
@@ -390,6 +462,7 @@ bool TtyPort::Open(int handshake) {
   }
   termios t{};
   const bool terminal = tcgetattr(inFd_, &t) == 0;
+  if (terminal && handedOver_) t = *handedOver_;
   DescriptorPort::Open(handshake);
   if (terminal) {
     // Closing must not hang up the line: the BBS's settings come back without

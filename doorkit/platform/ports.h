@@ -53,6 +53,8 @@ class DescriptorPort : public Port {
   void SetDtr(bool) override {}
   void ReleaseForExec() override;
   void TakeBackAfterExec() override;
+  std::string TerminalForHandOver() const override;
+  void AdoptHandedOverTerminal(std::string_view text) override;
   int WaitFd() const override { return open_ && !failed_ ? inFd_ : -1; }
   bool UsesStdio() const override { return inFd_ == 0 || outFd_ == 1; }
 
@@ -75,6 +77,9 @@ class DescriptorPort : public Port {
   int outFd_;
   bool open_ = false;
   bool failed_ = false;
+  // The settings the program before this one found, when it handed the call
+  // over: the line is raw already, and these are the caller's own.
+  std::optional<termios> handedOver_;
 
  private:
   bool Writable() const { return open_ && !failed_ && !lost_; }
@@ -91,9 +96,13 @@ class DescriptorPort : public Port {
   int outKind_ = -1;  // how WriteNow avoids waiting; -1 until the first write
   std::array<unsigned char, 512> buf_{};
   size_t head_ = 0, tail_ = 0;
-  std::optional<termios> saved_;    // as found: put back on Close and before an exec
+  std::optional<termios> saved_;    // as found: put back on Close, handed over with an exec
   std::optional<termios> running_;  // the call's own, taken back after a failed exec
 };
+
+// Terminal settings as text of hexadecimal fields and dots, and back.
+std::string TermiosText(const termios& t);
+std::optional<termios> TermiosFromText(std::string_view text);
 
 // The caller on standard input/output (what a BBS on Linux normally hands over).
 class StdioPort final : public DescriptorPort {

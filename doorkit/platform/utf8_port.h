@@ -46,6 +46,7 @@ class Utf8Port final : public LineFilter {
   bool CarrierLost() override;
 
   bool Utf8() const { return utf8_; }
+  std::optional<bool> CallerUtf8() const override { return utf8_; }
 
  private:
   void Detect();

@@ -106,5 +106,46 @@ TEST_F(DrainTest, ACarrierLostWhileALineStallsEndsTheCallAtOnce) {
   EXPECT_EQ(port_->dtrLog, "");
 }
 
+// A screen drawn as a redraw goes out when its scope ends, in the destructor:
+// a stall or the inactivity limit reached there used to throw out of it and
+// end the program by std::terminate, without the end-of-call actions.
+class StalledRedrawTest : public DrainTest {
+ protected:
+  // `idleBefore`: milliseconds the caller had been idle when the screen was drawn.
+  void DrawThenWait(int64_t idleBefore) {
+    StartOn("30", 0);
+    bool ended = false;
+    door.AtCallEnd([&ended] { ended = true; });
+    clock.Advance(idleBefore);
+    // The line holds nearly a buffer already: the redraw's bytes go past it.
+    door.PrintText(std::string(kOutputBufferBytes - 200, 'x'));
+    int code = -1;
+    try {
+      {
+        Redraw redraw(door);
+        door.ClearScreen();
+        for (int row = 1; row <= 23; ++row) {
+          door.GotoXY(row, 1);
+          door.PrintText(std::string(79, static_cast<char>('A' + row)));
+        }
+      }
+      EXPECT_GT(port_->Pending(), kOutputBufferBytes);
+      door.WaitKey();
+    } catch (const DoorExit& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, kExitCallEnded);
+    EXPECT_LE(SecondsSinceStart(), idleBefore / 1000 + 65);
+    door.EndCall();
+    EXPECT_TRUE(ended);
+  }
+};
+
+TEST_F(StalledRedrawTest, AStalledLineEndsTheCallAtTheNextWait) { DrawThenWait(0); }
+
+TEST_F(StalledRedrawTest, TheInactivityLimitReachedWhileItDrainsEndsItTheSameWay) {
+  DrawThenWait(299'000);
+}
+
 }  // namespace
 }  // namespace doorkit::testing

@@ -1,5 +1,7 @@
 #include "game/testing/fake_file_calls.h"
 
+#include <signal.h>
+
 #include <cerrno>
 
 namespace game::testing {
@@ -8,13 +10,22 @@ namespace {
 FileCalls& Real() { return RealFileCalls(); }
 }  // namespace
 
+void FakeFileCalls::Count() {
+  if (++callsMade == killAtCall) raise(SIGKILL);
+}
+
 int FakeFileCalls::Open(const char* path, int flags, mode_t mode) {
+  Count();
   return Real().Open(path, flags, mode);
 }
 
-int FakeFileCalls::MakeTemp(char* pattern) { return Real().MakeTemp(pattern); }
+int FakeFileCalls::MakeTemp(char* pattern) {
+  Count();
+  return Real().MakeTemp(pattern);
+}
 
 ssize_t FakeFileCalls::Pread(int fd, void* buf, size_t count, off_t offset) {
+  Count();
   if (ioErrors > 0) {
     --ioErrors;
     errno = EIO;
@@ -24,6 +35,7 @@ ssize_t FakeFileCalls::Pread(int fd, void* buf, size_t count, off_t offset) {
 }
 
 ssize_t FakeFileCalls::Pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  Count();
   if (ioErrors > 0) {
     --ioErrors;
     errno = EIO;
@@ -47,6 +59,7 @@ ssize_t FakeFileCalls::Pwrite(int fd, const void* buf, size_t count, off_t offse
 }
 
 int FakeFileCalls::Lock(int fd, int command, struct flock& lock) {
+  Count();
   if (refuseLocks > 0) {
     --refuseLocks;
     errno = command == F_OFD_SETLKW ? EINTR : EAGAIN;
@@ -55,13 +68,37 @@ int FakeFileCalls::Lock(int fd, int command, struct flock& lock) {
   return Real().Lock(fd, command, lock);
 }
 
-int FakeFileCalls::Fstat(int fd, struct stat& st) { return Real().Fstat(fd, st); }
-int FakeFileCalls::Stat(const char* path, struct stat& st) { return Real().Stat(path, st); }
-int FakeFileCalls::Ftruncate(int fd, off_t length) { return Real().Ftruncate(fd, length); }
-int FakeFileCalls::Fchmod(int fd, mode_t mode) { return Real().Fchmod(fd, mode); }
-int FakeFileCalls::Fsync(int fd) { return Real().Fsync(fd); }
-int FakeFileCalls::Rename(const char* from, const char* to) { return Real().Rename(from, to); }
-int FakeFileCalls::Unlink(const char* path) { return Real().Unlink(path); }
-int FakeFileCalls::Close(int fd) { return Real().Close(fd); }
+int FakeFileCalls::Fstat(int fd, struct stat& st) {
+  Count();
+  return Real().Fstat(fd, st);
+}
+int FakeFileCalls::Stat(const char* path, struct stat& st) {
+  Count();
+  return Real().Stat(path, st);
+}
+int FakeFileCalls::Ftruncate(int fd, off_t length) {
+  Count();
+  return Real().Ftruncate(fd, length);
+}
+int FakeFileCalls::Fchmod(int fd, mode_t mode) {
+  Count();
+  return Real().Fchmod(fd, mode);
+}
+int FakeFileCalls::Fsync(int fd) {
+  Count();
+  return Real().Fsync(fd);
+}
+int FakeFileCalls::Rename(const char* from, const char* to) {
+  Count();
+  return Real().Rename(from, to);
+}
+int FakeFileCalls::Unlink(const char* path) {
+  Count();
+  return Real().Unlink(path);
+}
+int FakeFileCalls::Close(int fd) {
+  Count();
+  return Real().Close(fd);
+}
 
 }  // namespace game::testing

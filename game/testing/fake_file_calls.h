@@ -29,6 +29,13 @@ class FakeFileCalls : public FileCalls {
   int failWrites = 0;   // the next writes fail with ENOSPC
   int shortWrites = 0;  // the next writes write half their bytes, the one after fails
   int ioErrors = 0;     // the next reads or writes fail with EIO
+  // The process kills itself (SIGKILL) before its `killAtCall`-th call (1 the
+  // first; 0 never): a test in a child process ends a program at every point.
+  int killAtCall = 0;
+  int callsMade = 0;
+
+ private:
+  void Count();
 };
 
 }  // namespace game::testing

@@ -74,6 +74,24 @@ class GameEndTest : public ::testing::Test {
   bool CompletePending(const EndStepHook& hook = {}) {
     return CompletePendingGameEnd(gameFile_, paths_, Screens(), kNoPause, hook);
   }
+  // Runs `run` in a child that kills itself before its n-th file call; false
+  // when it got through without being killed.
+  bool KilledAtCall(int n, const std::function<void(testing::FakeFileCalls&)>& run) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      testing::FakeFileCalls calls;
+      calls.killAtCall = n;
+      try {
+        run(calls);
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  bool GameClosed() { return Encode(*GameFile(gameFile_, kNoPause).Read(1)) == Encode(closed_); }
   // The bulletins as the programs write them: one file a set, for the checks.
   WriteEndScreens Screens() {
     return [this](const EndedScores& e) {
@@ -86,6 +104,13 @@ class GameEndTest : public ::testing::Test {
       for (const FameRecord& r : e.fame) text += Unpadded(r.name) + "@" + r.date + ";";
       ReplaceFileAtomically(one, text);
     };
+  }
+
+  EndResult FinishWith(FileCalls& calls) {
+    const GameEnd end{1, closed_, "Ann", "12-31-2026", kFameWins};
+    return FinishGameRecord(
+        gameFile_, paths_, end, [this](const GameRecord& r) { return Encode(r) == Encode(open_); },
+        Screens(), kNoPause, {}, calls);
   }
 
   // Runs `run` in a child killed with SIGKILL when the hook reaches `at`.
@@ -191,6 +216,56 @@ TEST_F(GameEndTest, AStartKilledWhileCompletingIsCompletedByTheNext) {
         ExpectEnded(true, periodEnds, where);
       }
     }
+  }
+}
+
+// Every file call of the end in turn is the moment of a kill: the score file
+// rewritten in place could be left empty there, and every win of the period
+// read as already counted.
+TEST_F(GameEndTest, KilledBeforeAnyFileCallThenStartedAgainEveryWinCountsOnce) {
+  for (bool periodEnds : {false, true}) {
+    int n = 1;
+    for (;; ++n) {
+      const std::string where =
+          std::string(periodEnds ? "period" : "win") + ", killed at call " + std::to_string(n);
+      Prepare(periodEnds ? kFameWins - 1 : 1);
+      if (!KilledAtCall(n, [this](FileCalls& calls) { FinishWith(calls); })) break;
+      CompletePending();
+      ExpectEnded(GameClosed(), periodEnds, where);
+    }
+    EXPECT_GT(n, 20) << "the end made fewer file calls than expected";
+  }
+}
+
+TEST_F(GameEndTest, ACompletionKilledBeforeAnyFileCallIsCompletedByTheNext) {
+  for (bool periodEnds : {false, true}) {
+    for (int n = 1;; ++n) {
+      Prepare(periodEnds ? kFameWins - 1 : 1);
+      KilledAt(EndStep::kGameClosed, [this](const EndStepHook& hook) { Finish(hook); });
+      const bool killed = KilledAtCall(n, [this](FileCalls& calls) {
+        CompletePendingGameEnd(gameFile_, paths_, Screens(), kNoPause, {}, calls);
+      });
+      CompletePending();
+      ExpectEnded(true, periodEnds,
+                  std::string(periodEnds ? "period" : "win") + ", completion killed at call " +
+                      std::to_string(n));
+      if (!killed) break;
+    }
+  }
+}
+
+// An older door rewrote quintara.sco in place and could be killed between the
+// truncation and the write: such a file is the end's, to be written again.
+TEST_F(GameEndTest, AScoreFileLeftEmptyOrCutByAnInPlaceWriteIsWrittenAgain) {
+  for (size_t keep : {size_t{0}, size_t{11}, size_t{30}}) {
+    Prepare(1);
+    const std::string before = Read(paths_.scoreFile);
+    KilledAt(EndStep::kGameClosed, [this](const EndStepHook& hook) { Finish(hook); });
+    bool reached = false;
+    const std::string after = ScoresAfterWin(before, "Ann", kFameWins, reached);
+    std::ofstream(paths_.scoreFile, std::ios::binary | std::ios::trunc) << after.substr(0, keep);
+    CompletePending();
+    ExpectEnded(true, false, "kept " + std::to_string(keep) + " bytes");
   }
 }
 

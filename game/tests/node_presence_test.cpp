@@ -112,21 +112,33 @@ TEST(NodePresenceTest, KilledProcessFreesItsNode) {
 // What a program finds after the other door program exec'd into it: the claim's
 // descriptor open and locked, not closed on exec. It is taken over, never left
 // for a second claim that would refuse this very call.
-TEST(NodePresenceTest, ClaimTakesOverTheInheritedDescriptor) {
+TEST(NodePresenceTest, ClaimTakesOverTheHandedDescriptorOfItsOwnNodeOnly) {
   TempDir dir;
-  const std::string path = PresencePath(dir.path, "3");
-  const int inherited = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(inherited, 0);
-  struct flock l {};
-  l.l_type = F_WRLCK;
-  ASSERT_EQ(::fcntl(inherited, F_OFD_SETLK, &l), 0);
-
-  auto claim = NodePresence::Claim(dir.path, "3");
+  auto lockedOn = [&](const char* node) {
+    const int fd = ::open(PresencePath(dir.path, node).c_str(), O_RDWR | O_CREAT, 0644);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &l), 0);
+    return fd;
+  };
+  const int inherited = lockedOn("3");
+  auto claim = NodePresence::Claim(dir.path, "3", inherited);
   ASSERT_TRUE(claim);
   EXPECT_EQ(claim->fd(), inherited);
   EXPECT_NE(::fcntl(inherited, F_GETFD) & FD_CLOEXEC, 0);  // no further exec keeps it
   claim.reset();
   EXPECT_EQ(NodePresenceOf(dir.path, "3"), Presence::kGone);
+
+  // A handed number that holds another node, or nothing, is not this claim.
+  const int other = lockedOn("4");
+  for (int handed : {other, 999, -1}) {
+    SCOPED_TRACE(handed);
+    auto fresh = NodePresence::Claim(dir.path, "3", handed);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->fd(), handed);
+  }
+  EXPECT_EQ(NodePresenceOf(dir.path, "4"), Presence::kLive);
+  ::close(other);
 }
 
 TEST(NodePresenceTest, CleanMarksOnlyDeadNodesLeft) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/base/fexist.h"
+#include "game/game_end.h"
 #include "game/game_record.h"
+#include "game/scores.h"
 #include "game/testing/fake_file_calls.h"
 #include "maint/maint.h"
 
@@ -365,8 +368,80 @@ TEST(MaintRun, AFailedWriteLeavesEveryRecordWholeAndIsReported) {
   game::testing::FakeFileCalls calls;
   calls.shortWrites = 1;
   EXPECT_THROW(maint::Run(
-                   file, {3, 3}, kToday, [](int) {}, calls),
+                   file, {3, 3}, kToday, [](int) {}, {}, calls),
                game::FileError);
   // The first record's write came up short and was undone; nothing after it ran.
   EXPECT_EQ(ReadFile(file), before);
+}
+
+// A door killed after it closed a game leaves the win, the hall-of-fame entry
+// and the bulletins in its end journal; on a board where nobody calls, the daily
+// run completes them, at the bulletin paths the door had.
+TEST(MaintProgram, CompletesAGameEndAKilledDoorLeft) {
+  if (!fs::exists(QntmaintBinary())) GTEST_SKIP() << "qntmaint not built";
+  struct Case {
+    const char* what;
+    int annWins;  // before the game; the fifth ends the period
+    game::EndStep killedAfter;
+  } cases[] = {
+      {"a win", 0, game::EndStep::kGameClosed},
+      {"the hall of fame, killed after closing", 4, game::EndStep::kGameClosed},
+      {"the hall of fame, killed after the scores", 4, game::EndStep::kScoresWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string program = InstallQntmaint(dir);
+    const std::string file = dir / "quintara.dat";
+    GameRecord open = InPlay("Ann", "Bob", "NONE", "Ann", "12-31-2026");
+    GameRecord closed = open;
+    closed.status = Field(game::kStatusOver, 10);
+    closed.lastMove = Field("GAME OVER. WINNER IS Ann", 50);
+    WriteFile(file, Bytes(open));
+    std::string scores;
+    for (const game::ScoreRecord& r :
+         {game::ScoreRecord{"Bob", 2}, game::ScoreRecord{"Ann", static_cast<int16_t>(c.annWins)}}) {
+      const auto b = game::EncodeScore(r);
+      if (r.wins > 0) scores.append(b.begin(), b.end());
+    }
+    WriteFile(dir / "quintara.sco", scores);
+    const game::ScorePaths paths = game::MakeScorePaths(
+        dir.path, dir / "wins.ans", dir / "wins.asc", dir / "fame.ans", dir / "fame.asc");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      game::FinishGameRecord(
+          file, paths, {1, closed, "Ann", "12-31-2026", 5}, [](const GameRecord&) { return true; },
+          {}, [](int) {},
+          [&c](game::EndStep step) {
+            if (step == c.killedAfter) raise(SIGKILL);
+          });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(game::GameEndJournalPath(file)));
+
+    std::string errors;
+    EXPECT_EQ(RunProgram(program, {"7", "3"}, &errors), 0) << errors;
+    EXPECT_FALSE(fs::exists(game::GameEndJournalPath(file)));
+    if (c.annWins == 4) {
+      const std::vector<game::FameRecord> fame = game::ReadFame(paths.fameFile);
+      ASSERT_EQ(fame.size(), 1u);
+      EXPECT_EQ(game::Trimmed(fame[0].name), "Ann");
+      EXPECT_FALSE(fs::exists(dir / "quintara.sco")) << "the period's scores are reset";
+      for (const char* bulletin : {"fame.ans", "fame.asc"}) {
+        EXPECT_NE(ReadFile(dir / bulletin).find("Ann"), std::string::npos) << bulletin;
+      }
+      continue;
+    }
+    const std::vector<game::ScoreRecord> after = game::ReadScores(dir / "quintara.sco", [](int) {});
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(game::Trimmed(after[1].name), "Ann");
+    EXPECT_EQ(after[1].wins, 1);
+    EXPECT_EQ(after[0].wins, 2);
+    for (const char* bulletin : {"wins.ans", "wins.asc", "1.ans"}) {
+      EXPECT_NE(ReadFile(dir / bulletin).find("Ann"), std::string::npos) << bulletin;
+    }
+  }
 }

@@ -3,6 +3,8 @@
 #include "opponent/pcquin.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -305,6 +307,33 @@ TEST_F(PcquinTest, QAndNLeaveTheRecordAsItWasAndShowIt) {
     EXPECT_EQ(Slurp(dir_.path + "zeldrik.ans"), screen);
     Start("Ann Smith");
   }
+}
+
+// Killed between a game's record and its screen, PCQUIN left the screen of the
+// game before; the next PCQUIN start writes it again, and leaves a current one.
+TEST_F(PcquinTest, AStartRewritesARecordScreenOlderThanTheRecord) {
+  const std::string record = dir_.path + "pcwin.sco", screen = dir_.path + "zeldrik.ans";
+  Spit(record, std::string(" 5") + std::string(18, ' ') + " 2" + std::string(8, ' '));
+  auto age = [](const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  };
+  struct Case {
+    const char* name;
+    time_t recordAt, screenAt;
+    bool rewritten;
+  } cases[] = {{"older screen", 2000, 1000, true}, {"current screen", 1000, 2000, false}};
+  for (const Case& c : cases) {
+    Spit(screen, "old");
+    age(record, c.recordAt);
+    age(screen, c.screenAt);
+    RepairRecordScreen(*p_);
+    EXPECT_EQ(Slurp(screen).find("WINS   :  \x1b[37m 5") != std::string::npos, c.rewritten)
+        << c.name;
+  }
+  ::unlink(screen.c_str());
+  RepairRecordScreen(*p_);
+  EXPECT_NE(Slurp(screen).find("ZELDRIK'S RECORD"), std::string::npos) << "a missing screen";
 }
 
 TEST_F(PcquinTest, ACallerWithALongNameTakesHisTurn) {

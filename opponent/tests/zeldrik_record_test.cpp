@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <vector>
 
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/temp_dir.h"
 #include "game/game_record.h"
+#include "game/shared_file.h"
+#include "game/testing/fake_file_calls.h"
 
 namespace opponent {
 namespace {
@@ -137,6 +140,60 @@ TEST_F(ZeldrikRecordTest, ScreenShowsNoControlBytesFromTheFile) {
   EXPECT_NE(screen.find("WINS   :  \x1b[37m 1 [2J\r\n"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[36mEve [5m" + std::string(13, ' ') + "\r\n"), std::string::npos);
   EXPECT_EQ(screen.find('\x07'), std::string::npos);
+}
+
+// A PCQUIN killed before any file call of its update leaves the record as it
+// was or as the game made it, whatever the list's length: a list rewritten in
+// place, one record a write, could lose an earlier winner or count a win it
+// does not list.
+TEST_F(ZeldrikRecordTest, KilledBeforeAnyFileCallTheRecordIsOldOrNew) {
+  std::string full = Rec(" 7", " 12");
+  for (int k = 0; k < 10; ++k)
+    full += Rec("Winner " + std::to_string(k), "01-0" + std::to_string(k) + "-2026");
+  struct Case {
+    const char* name;
+    std::string before;
+    int zeldrik, caller;
+  } cases[] = {
+      {"the caller wins, four listed", full.substr(0, 5 * 30), 18, 40},
+      {"the caller wins, ten listed", full, 18, 40},
+      {"Zeldrik wins", full.substr(0, 3 * 30), 40, 18},
+      {"the first game", "", 18, 40},
+  };
+  for (const Case& c : cases) {
+    const std::string after = RecordAfterGame(c.before, c.zeldrik, c.caller, "Eve", "12-31-2026");
+    ASSERT_NE(after, c.before) << c.name;
+    int n = 1;
+    for (;; ++n) {
+      ::unlink(paths_.recordFile.c_str());
+      if (!c.before.empty()) Spit(paths_.recordFile, c.before);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        game::testing::FakeFileCalls calls;
+        calls.killAtCall = n;
+        try {
+          UpdateZeldrikRecord(paths_, c.zeldrik, c.caller, "Eve", clock_, ShortPause, calls);
+        } catch (...) {
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      const bool killed = WIFSIGNALED(status);
+      const std::string now = std::filesystem::exists(paths_.recordFile) ? Record() : "";
+      if (!killed) {
+        EXPECT_EQ(now, after) << c.name;
+        break;
+      }
+      EXPECT_TRUE(now == c.before || now == after) << c.name << ", killed at call " << n;
+      // The next game's update finds no half-written file of a killed one.
+      UpdateZeldrikRecord(paths_, 29, 29, "Tie", clock_, ShortPause);
+      for (const auto& e : std::filesystem::directory_iterator(dir_.path)) {
+        EXPECT_FALSE(game::IsTemporaryName(e.path().filename().string())) << c.name << " " << n;
+      }
+    }
+    EXPECT_GT(n, 5) << c.name;
+  }
 }
 
 // Nodes finishing games at the same moment: every result is kept, and the

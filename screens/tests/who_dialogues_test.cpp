@@ -103,7 +103,10 @@ TEST_F(WhoDialogueTest, SendAppendsTheLineToTheNodesFile) {
 }
 
 TEST_F(WhoDialogueTest, NodeTextOutsideTheDirectoryOrEmptySendsNothing) {
-  for (const char* typed : {"..\\\r", "a/b\r", "c:\r", "..\r", "\r", "2\r\r"}) {
+  // Upper-half bytes are glyphs no configured node id holds: their file is read
+  // by nobody.
+  for (const char* typed :
+       {"..\\\r", "a/b\r", "c:\r", "..\r", "\r", "2\r\r", "\xff\xff\xff\r", "1\x82\r"}) {
     SCOPED_TRACE(typed);
     world_.port->Type(typed);
     world_.port->Type("Hi\r");  // a message, should the command wrongly go on

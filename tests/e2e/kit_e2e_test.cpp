@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "game/byte_codec.h"
+#include "game/who.h"
 #include "tests/e2e/pty_support.h"
 
 namespace e2e {
@@ -150,7 +154,13 @@ TEST_F(KitE2E, ACallerWhoStopsReadingIsOffTheNodeWithinSeventySeconds) {
     if (!ended) std::this_thread::sleep_for(Millis(100));
   }
   EXPECT_TRUE(ended) << "still on the node after 80 seconds of its time";
-  EXPECT_TRUE(caller.WaitExit(5 * kSecond).has_value());
+  // By the door's own end (not a signal or an abort), so who.on says so.
+  EXPECT_EQ(caller.WaitExit(5 * kSecond), 0);
+  const std::string who = dir_.Read("who.on");
+  ASSERT_GE(who.size(), game::kWhoRecordSize);
+  std::array<uint8_t, game::kWhoRecordSize> record{};
+  std::copy_n(who.begin(), record.size(), record.begin());
+  EXPECT_EQ(game::Unpadded(game::DecodeWho(record).name), game::kWhoLeft);
 }
 
 // A local-mode door whose sysop closed his terminal, or a system going down:

@@ -124,11 +124,13 @@ bool SameSettings(const termios& a, const termios& b, tcflag_t cflagIgnored = 0)
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Before the other program takes the process's place, the line gets back the
-// caller's own settings, which that program then saves as the ones to restore;
-// when the exec fails the call's settings come back. The line stays open across
-// both and what the caller types meanwhile is kept.
-TEST_F(PtyLine, ReleasedForAnExecTheLineHasTheSettingsFoundAtOpen) {
+// Before the other program takes the process's place, the line stays raw (a ^C
+// typed meanwhile is a key, not a signal) and the settings Open found go with
+// the hand-over: the next program opens it raw again, and its end of the call
+// puts the caller's own settings back. When the exec fails, the call's settings
+// are still there. The line stays open across both and what the caller types
+// meanwhile is kept.
+TEST_F(PtyLine, ReleasedForAnExecTheLineStaysRawAndHandsOverTheSettingsFoundAtOpen) {
   // The caller's own settings, unlike a fresh pty's.
   termios own = before_;
   own.c_lflag = (own.c_lflag | ICANON | ECHO) & ~static_cast<tcflag_t>(ECHOCTL);
@@ -165,10 +167,14 @@ TEST_F(PtyLine, ReleasedForAnExecTheLineHasTheSettingsFoundAtOpen) {
 
     port->ReleaseForExec();
     tcgetattr(slave_, &now);
-    EXPECT_TRUE(SameSettings(now, own, c.cflagIgnored));
+    EXPECT_TRUE(SameSettings(now, running));
     EXPECT_TRUE(port->IsOpen());
     EXPECT_FALSE(port->CarrierLost());
-    CallerTypes("k");  // echoed now, as before the call
+    const std::string handed = port->TerminalForHandOver();
+    const std::optional<termios> found = TermiosFromText(handed);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(SameSettings(*found, own, c.cflagIgnored));
+    CallerTypes("k");
 
     port->TakeBackAfterExec();
     tcgetattr(slave_, &now);
@@ -177,8 +183,14 @@ TEST_F(PtyLine, ReleasedForAnExecTheLineHasTheSettingsFoundAtOpen) {
     EXPECT_EQ(poll(&p, 1, 1000), 1);
     EXPECT_EQ(port->Read(), 'k');
 
+    // The next program, on the line still raw, with what was handed over.
     port->ReleaseForExec();
-    port->Close();  // the next program's end of the call: the same settings again
+    std::unique_ptr<Port> next = c.make();
+    next->AdoptHandedOverTerminal(handed);
+    ASSERT_TRUE(next->Open(2));
+    tcgetattr(slave_, &now);
+    EXPECT_TRUE(SameSettings(now, running, c.cflagIgnored));
+    next->Close();  // its end of the call: the caller's own settings again
     tcgetattr(slave_, &now);
     EXPECT_TRUE(SameSettings(now, own, c.cflagIgnored));
   }

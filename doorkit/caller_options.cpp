@@ -113,10 +113,8 @@ bool ParseDoorOption(std::string_view word, DoorOptions& options) {
   return false;
 }
 
-const ProgramInfo& DoorProgramInfo(Program program) {
-  static const ProgramInfo kQuintara{"quintara", kDoorSynopsis, kDoorHelp, IsDoorOption};
-  static const ProgramInfo kPcquin{"pcquin", kDoorSynopsis, kDoorHelp, IsDoorOption};
-  return program == Program::kQuintara ? kQuintara : kPcquin;
+ProgramInfo DoorProgramInfo(const DoorProgram& program) {
+  return {program.name, kDoorSynopsis, kDoorHelp, IsDoorOption};
 }
 
 bool SplitDoorCommandTail(std::string_view tail, DoorOptions& options, std::string& rest,

@@ -7,6 +7,7 @@
 
 #include "doorkit/platform/caller_line.h"
 #include "doorkit/base/command_line.h"
+#include "doorkit/door_program.h"
 #include "doorkit/dropfiles/caller_info.h"
 
 namespace doorkit {
@@ -15,8 +16,6 @@ namespace doorkit {
 // environment gives the same choices to BBS packages that cannot add arguments:
 // QUINTARA_CALLER=stdio, QUINTARA_CHARSET=utf8|cp437|auto, QUINTARA_SYSOP_SHELL=1,
 // QUINTARA_CALLER_NAME=real|alias, QUINTARA_TIME_LEFT=seconds|minutes.
-// The two door programs, which share the start-up and its options.
-enum class Program { kQuintara, kPcquin };
 
 enum class CallerName { kReal, kAlias };
 
@@ -48,7 +47,7 @@ void ApplyDropFileOptions(CallerInfo& caller, const DoorOptions& options);
 // One option word into `options`; false when it is none or its value is bad.
 bool ParseDoorOption(std::string_view word, DoorOptions& options);
 // The door program's name, usage and help for AnswerStandardOptions.
-const ProgramInfo& DoorProgramInfo(Program program);
+ProgramInfo DoorProgramInfo(const DoorProgram& program);
 
 // The leading option words of a command tail and the rest (the configuration
 // file's name). False, with `error` set, for a word that is no door option.

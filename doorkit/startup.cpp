@@ -21,10 +21,6 @@ constexpr char kCrLf[] = "\r\n";
 // door at something else must not make it read without end.
 constexpr std::streamsize kMostBytesRead = 1 << 20;
 
-const char* ProgramName(Program program) {
-  return program == Program::kQuintara ? "quintara" : "pcquin";
-}
-
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -158,20 +154,14 @@ KitOptions DefaultKitOptions() {
   return options;
 }
 
-std::string StatusText(Program program) {
-  return program == Program::kQuintara
-             ? " Quintara Version 1.0        [F1]=Exit      [F2]=Hang Up               "
-             : " Quintara v1.0   Zeldrik Module  [F1]=Exit      [F2]=Hang Up             ";
-}
-
-StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
+StartedDoor StartDoor(Door& door, std::string_view commandTail, const DoorProgram& program,
                       const std::string& programDir) {
   StartedDoor started;
   CallerInfo& caller = started.caller;
   caller.dropType = -1;
 
   const std::string usage =
-      std::string("Usage: ") + ProgramName(program) + " <configuration file name or path>";
+      "Usage: " + std::string(program.name) + " <configuration file name or path>";
   DoorOptions options;
   std::string rest, optionError;
   if (!SplitDoorCommandTail(commandTail, options, rest, optionError) ||
@@ -260,13 +250,14 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   // The program's own status line from the first paint on: the kit's default
   // (with a chat key that every program switches off) would flash by first.
   KitMessages messages = DefaultKitMessages(caller);
-  messages[Msg::kStatusText] = StatusText(program) + Door::MultitaskerName(door.MultitaskerKind());
+  messages[Msg::kStatusText] =
+      std::string(program.statusText) + Door::MultitaskerName(door.MultitaskerKind());
   door.InitDoor(messages, DefaultKitOptions(), portMode, 2, caller.irqOverride);
   door.SetOption(Opt::kNoChat, 1);
   door.SetOption(Opt::kStatusColour, 64);
   if (door.MultitaskerKind() == 1) door.ReleaseTimeSlice();
 
-  if (program == Program::kQuintara && door.GraphicsMode() == 0) {
+  if (program.needsAnsi && door.GraphicsMode() == 0) {
     door.ClearScreen();
     door.GotoXY(1, 1);
     door.PrintText("Sorry, you need ANSI capabilities to run this door.");
@@ -276,11 +267,11 @@ StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
   }
 
   const std::string multitasker = Door::MultitaskerName(door.MultitaskerKind());
-  if (program == Program::kQuintara) {
+  if (program.start == StartScreen::kCleared) {
     door.ClearScreen();
     door.SetMessage(Msg::kUserName, TrimRight(caller.userName) + " of " + caller.location);
   }
-  door.SetMessage(Msg::kStatusText, StatusText(program) + multitasker);
+  door.SetMessage(Msg::kStatusText, std::string(program.statusText) + multitasker);
   return started;
 }
 

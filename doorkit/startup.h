@@ -18,8 +18,6 @@ bool UsableNodeId(std::string_view id);
 CallerInfo LocalModeCaller();
 KitMessages DefaultKitMessages(const CallerInfo& caller);
 KitOptions DefaultKitOptions();
-// The program's status-line text (message 24) before the multitasker name.
-std::string StatusText(Program program);
 
 struct StartedDoor {
   ConfigItems config;
@@ -28,9 +26,10 @@ struct StartedDoor {
 
 // The whole start-up of a program that talks to a caller: configuration (bare name
 // in the program directory, case ignored, or a full path), drop file, tables,
-// F1/F2 traps, InitDoor, options 16 and 8, the ANSI refusal (QUINTARA), status
-// texts. Errors end the program through DoorExit{0} after telling the sysop.
-StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
+// F1/F2 traps, InitDoor, options 16 and 8, the ANSI refusal and the first screen
+// as `program` asks, status texts. Errors end the program through DoorExit{0}
+// after telling the sysop.
+StartedDoor StartDoor(Door& door, std::string_view commandTail, const DoorProgram& program,
                       const std::string& programDir);
 
 }  // namespace doorkit

@@ -7,12 +7,15 @@
 
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/tests/test_programs.h"
 
 namespace doorkit {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeWorld;
+using testing::kFrontDoor;
+using testing::kSideDoor;
 
 TEST(KitTables, SpotChecksOfTheBytesTheKitShows) {
   CallerInfo caller = LocalModeCaller();
@@ -71,7 +74,7 @@ class StartDoorTest : public ::testing::Test {
   }
   // The error line start-up showed, or empty when it returned; the sysop's form
   // (what standard error gets) in `sysop`.
-  std::string StartFails(const std::string& tail, Program program = Program::kQuintara,
+  std::string StartFails(const std::string& tail, const DoorProgram& program = kFrontDoor,
                          std::string* sysop = nullptr) {
     Door door(world_.MakePlatform());
     try {
@@ -93,7 +96,7 @@ class StartDoorTest : public ::testing::Test {
 TEST_F(StartDoorTest, LocalModeDefaults) {
   WriteConfig("node3.cfg", "");
   Door door(world_.MakePlatform());
-  StartedDoor s = StartDoor(door, "NODE3.CFG", Program::kQuintara, dir_);  // case ignored
+  StartedDoor s = StartDoor(door, "NODE3.CFG", kFrontDoor, dir_);  // case ignored
   EXPECT_EQ(s.caller.dropType, 0);
   EXPECT_EQ(s.caller.dropFilePath, "No file Name");
   EXPECT_EQ(s.config.nodeId, "3");
@@ -103,7 +106,7 @@ TEST_F(StartDoorTest, LocalModeDefaults) {
   EXPECT_TRUE(door.Local());
   EXPECT_EQ(door.GraphicsMode(), 1);
   EXPECT_EQ(door.Message(Msg::kUserName), "Unknown of Nowhere");
-  EXPECT_EQ(door.Message(Msg::kStatusText), StatusText(Program::kQuintara) + " (DOS)");
+  EXPECT_EQ(door.Message(Msg::kStatusText), std::string(kFrontDoor.statusText) + " (DOS)");
   EXPECT_EQ(door.Message(Msg::kMinutesText), "20");
   EXPECT_EQ(door.Option(Opt::kNoChat), 1);
   EXPECT_EQ(door.Option(Opt::kStatusColour), 64);
@@ -113,7 +116,7 @@ TEST_F(StartDoorTest, DorinfoCallerByPathInAnyCase) {
   Write("dorinfo1.def", Fixture("dorinfo1.def"));
   WriteConfig("node3.cfg", dir_ + "DORINFO1.DEF");  // the BBS wrote it lower-case
   Door door(world_.MakePlatform());
-  StartedDoor s = StartDoor(door, " " + dir_ + "node3.cfg ", Program::kQuintara, "/nowhere/");
+  StartedDoor s = StartDoor(door, " " + dir_ + "node3.cfg ", kFrontDoor, "/nowhere/");
   EXPECT_EQ(s.caller.dropType, 1);
   EXPECT_EQ(s.caller.dropFilePath, dir_ + "dorinfo1.def");
   EXPECT_EQ(s.caller.userName, "Ford Prefect");
@@ -128,13 +131,14 @@ TEST_F(StartDoorTest, DoorSysComZeroIsLocalAndTheIrqIsSplitOff) {
   Write("door.sys", Fixture("door20.sys"));
   WriteConfig("node3.cfg", dir_ + "door.sys/7");
   Door door(world_.MakePlatform());
-  // PCQUIN refuses no one; door20.sys has no graphics.
-  StartedDoor s = StartDoor(door, "node3.cfg", Program::kPcquin, dir_);
+  // A program that needs no ANSI refuses no one; door20.sys has no graphics.
+  StartedDoor s = StartDoor(door, "node3.cfg", kSideDoor, dir_);
   EXPECT_EQ(s.caller.irqOverride, 7);
   EXPECT_EQ(s.caller.userName, "Zaphod Beeblebrox");
   EXPECT_TRUE(door.Local());
-  EXPECT_EQ(door.Message(Msg::kUserName), "Zaphod Beeblebrox");  // only QUINTARA adds the town
-  EXPECT_EQ(door.Message(Msg::kStatusText), StatusText(Program::kPcquin) + " (DOS)");
+  EXPECT_EQ(door.Message(Msg::kUserName),
+            "Zaphod Beeblebrox");  // only a cleared start adds the town
+  EXPECT_EQ(door.Message(Msg::kStatusText), std::string(kSideDoor.statusText) + " (DOS)");
 }
 
 TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
@@ -144,7 +148,7 @@ TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
   WriteConfig("node3.cfg", dir_ + "DOOR.SYS");
   world_.port->Type("yq\r");
   Door door(world_.MakePlatform());
-  EXPECT_THROW(StartDoor(door, "node3.cfg", Program::kQuintara, dir_), DoorExit);
+  EXPECT_THROW(StartDoor(door, "node3.cfg", kFrontDoor, dir_), DoorExit);
   std::string out = world_.port->TakeOutput();
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;  // plain text only
   EXPECT_NE(out.find("Sorry, you need ANSI capabilities to run this door."), std::string::npos)
@@ -202,12 +206,12 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
            "chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
            "data) is missing."},
       {"none.cfg",
-       "Configuration file none.cfg not found. Usage: quintara <configuration file "
+       "Configuration file none.cfg not found. Usage: frontdoor <configuration file "
        "name or path>",
        "Configuration file none.cfg not found in " + dir_ +
-           ". Usage: quintara <configuration file name or path>"},
-      {"  ", "No configuration file named. Usage: quintara <configuration file name or path>",
-       "No configuration file named. Usage: quintara <configuration file name or path>"},
+           ". Usage: frontdoor <configuration file name or path>"},
+      {"  ", "No configuration file named. Usage: frontdoor <configuration file name or path>",
+       "No configuration file named. Usage: frontdoor <configuration file name or path>"},
       // Node identifiers that would name files outside the directory.
       {"up.cfg", "ERROR: the node identifier \"../x\" in up.cfg" + rule,
        "ERROR: the node identifier \"../x\" in " + dir_ + "up.cfg" + rule},
@@ -221,7 +225,7 @@ TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
   for (const auto& k : cases) {
     world_ = {};
     std::string sysop;
-    std::string line = StartFails(k.tail, Program::kQuintara, &sysop);
+    std::string line = StartFails(k.tail, kFrontDoor, &sysop);
     EXPECT_EQ(line, k.line) << k.tail;
     EXPECT_EQ(sysop, k.sysop) << k.tail;
     EXPECT_EQ(world_.portNumberAsked, -1) << k.tail;

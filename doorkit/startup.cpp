@@ -157,6 +157,7 @@ KitOptions DefaultKitOptions() {
 StartedDoor StartDoor(Door& door, std::string_view commandTail, const DoorProgram& program,
                       const std::string& programDir) {
   StartedDoor started;
+  started.programName = program.name;
   CallerInfo& caller = started.caller;
   caller.dropType = -1;
 

@@ -20,6 +20,7 @@ KitMessages DefaultKitMessages(const CallerInfo& caller);
 KitOptions DefaultKitOptions();
 
 struct StartedDoor {
+  std::string programName;  // the description's, for the program's own messages
   ConfigItems config;
   CallerInfo caller;
 };

@@ -66,11 +66,10 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
   s.initialised = true;
 
   // The clock.
-  s.clockStart = s.clock->Ticks();
-  s.lastTicks = s.clockStart;
-  s.dayOffset = 0;
   int64_t limit = int64_t{LeadingInt(s.msgs[Msg::kMinutesText])} * 1092 - 18;
-  s.timeLimit = static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2));
+  s.callTime =
+      CallTime(s.clock->Ticks(),
+               static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2)));
   s.twoMinuteWarned = false;
   ResetIdleTimer();
 

@@ -71,7 +71,7 @@ struct Door::State {
   CallerLine callerLine;
   // What the program before this one handed over with the call, if it did.
   std::optional<CallHandOver> handedOver;
-  std::string callNode;  // the node whose end-of-call mark this program owns
+  std::string callNode;     // the node whose end-of-call mark this program owns
   int callPresenceFd = -1;  // the node's presence lock, carried with an exec
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
@@ -108,11 +108,7 @@ struct Door::State {
   // room for it below.
   bool StatusLineShown() const { return opts[Opt::kStatusLine] == 1 && screenRows <= 24; }
 
-  // Time left: ticks are BIOS ticks, the day offset grows at each midnight.
-  int32_t clockStart = 0;
-  int32_t dayOffset = 0;
-  int32_t lastTicks = 0;
-  int32_t timeLimit = 0;
+  CallTime callTime;
   bool twoMinuteWarned = false;
   bool inShell = false;
   bool inChat = false;

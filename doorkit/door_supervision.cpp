@@ -14,38 +14,9 @@ constexpr int32_t kTicksPerMinute = 1092;
 constexpr int32_t kSysopMinute = 1080;
 }  // namespace
 
-int32_t Door::Elapsed() {
-  State& s = *s_;
-  const int32_t ticks = s.clock->Ticks();
-  // The counter restarts at midnight; a day of ticks keeps the elapsed time whole.
-  // Detected by the counter going back rather than by a negative elapsed time, so
-  // that a clock start moved later by the sysop is not taken for a new day. Only
-  // a fall of more than half a day is midnight: a local clock set back (a time
-  // server's step, the end of summer time) lets no time pass.
-  if (ticks < s.lastTicks) {
-    if (s.lastTicks - ticks > kTicksPerDay / 2) {
-      s.dayOffset += kTicksPerDay;
-    } else {
-      s.clockStart -= s.lastTicks - ticks;
-    }
-  }
-  s.lastTicks = ticks;
-  return ticks + s.dayOffset - s.clockStart;
-}
+int32_t Door::Elapsed() { return s_->callTime.Elapsed(s_->clock->Ticks()); }
 
-int32_t Door::SecondsLeft() {
-  const int64_t num = (int64_t{s_->timeLimit} - Elapsed()) * 10;
-  constexpr int64_t den = 182;
-  int64_t q = num / den;
-  int64_t r = num % den;
-  if (r < 0) {
-    r += den;
-    --q;
-  }
-  // Nearest whole second, halves to the even one.
-  if (2 * r > den || (2 * r == den && (q % 2 != 0))) ++q;
-  return static_cast<int32_t>(q);
-}
+int32_t Door::SecondsLeft() { return s_->callTime.SecondsLeft(s_->clock->Ticks()); }
 
 void Door::WriteStatus(int row, int col, std::string_view text) {
   State& s = *s_;
@@ -207,7 +178,7 @@ void Door::ServeAltKey(const LocalKey& key) {
     case kScanAltEquals:
       if (s.opts[Opt::kSysopTimeKeys] == 1 && s.opts[Opt::kClockRunning] == 1) {
         ResetIdleTimer();
-        s.clockStart += key.scan == kScanAltMinus ? -kSysopMinute : kSysopMinute;
+        s.callTime.MoveStart(key.scan == kScanAltMinus ? -kSysopMinute : kSysopMinute);
       }
       break;
     case kScanAltC:

@@ -175,7 +175,7 @@ int64_t Door::MillisUntilSecondsLeftBelow(int32_t seconds) {
   State& s = *s_;
   // Seconds left = (limit - elapsed) x 10 / 182, rounded: below `seconds` once
   // fewer than (182 x seconds - 91) / 10 ticks remain.
-  const int64_t remaining = int64_t{s.timeLimit} - Elapsed();
+  const int64_t remaining = s.callTime.TicksLeft(s.clock->Ticks());
   const int64_t most = -FloorDiv(-(int64_t{182} * seconds - 91), 10) - 1;
   const int64_t ticks = remaining - most;
   if (ticks <= 0) return 0;

@@ -156,71 +156,23 @@ TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
   EXPECT_TRUE(world_.port->input.empty());  // every key up to the CR was read
 }
 
+// The call's errors themselves are ReadCall's (its own table): here, that the
+// Door shows them to the caller and the sysop and opens nothing.
 TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
   WriteConfig("missing.cfg", dir_ + "door.sys");
-  WriteConfig("unknown.cfg", dir_ + "users.dat");
-  Write("users.dat", Fixture("door20.sys"));
-  WriteConfig("short.cfg", dir_ + "chain.txt");
-  Write("chain.txt", "1\nalias\nname\n");
-  // Node identifiers that would name files outside the directory.
-  Write("up.cfg", "../x\r\n\r\n");
-  Write("slash.cfg", "a/b\r\n\r\n");
-  Write("dots.cfg", "..\r\n\r\n");
   Write("control.cfg", "1\x1b[2J\r\n\r\n");
   const std::string rule =
       " is not usable in a file name: printable characters only, without \"/\" or \"..\".";
-  const std::string unknown =
-      " is not a drop-file name the door knows (BBS type not recognized): DOOR32.SYS, "
-      "DOOR.SYS, DORINFO*.DEF, INFO.BBS, CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT, PCBOARD.SYS "
-      "or DOBBS.BAT.";
-  WriteConfig("gone.cfg", dir_ + "gone/users.dat");
-  WriteConfig("junk.cfg", dir_ + "do\x1b[2Jor.sys");  // an unknown name is said so, file or not
-  Write("one.cfg", "1\r\n");
-  Write("eleven.cfg", "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n5\r\n14\r\n");
-  Write("words.cfg",
-        "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\nfive\r\n14\r\n10\r\n");
   struct {
     const char* tail;
     std::string line;   // the caller's: file names only
     std::string sysop;  // standard error's: the paths
   } cases[] = {
       {"missing.cfg", "ERROR: door.sys not found.", "ERROR: " + dir_ + "door.sys not found."},
-      {"unknown.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "users.dat" + unknown},
-      {"gone.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "gone/users.dat" + unknown},
-      {"junk.cfg", "ERROR: do [2Jor.sys" + unknown, "ERROR: " + dir_ + "do [2Jor.sys" + unknown},
-      // Every line the door reads must be there, and the settings must be numbers.
-      {"one.cfg", "ERROR: one.cfg: line 2 (drop file's path, empty for local mode) is missing.",
-       "ERROR: " + dir_ + "one.cfg: line 2 (drop file's path, empty for local mode) is missing."},
-      {"eleven.cfg",
-       "ERROR: eleven.cfg: line 12 (wins that put the leader into the hall of fame) is missing.",
-       "ERROR: " + dir_ +
-           "eleven.cfg: line 12 (wins that put the leader into the hall of fame) is missing."},
-      {"words.cfg",
-       "ERROR: words.cfg: line 10 (games one caller may be in at once) holds no number.",
-       "ERROR: " + dir_ +
-           "words.cfg: line 10 (games one caller may be in at once) holds no number."},
-      {"short.cfg",
-       "ERROR: chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
-       "data) is missing.",
-       "ERROR: " + dir_ +
-           "chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
-           "data) is missing."},
-      {"none.cfg",
-       "Configuration file none.cfg not found. Usage: frontdoor <configuration file "
-       "name or path>",
-       "Configuration file none.cfg not found in " + dir_ +
-           ". Usage: frontdoor <configuration file name or path>"},
-      {"  ", "No configuration file named. Usage: frontdoor <configuration file name or path>",
-       "No configuration file named. Usage: frontdoor <configuration file name or path>"},
-      // Node identifiers that would name files outside the directory.
-      {"up.cfg", "ERROR: the node identifier \"../x\" in up.cfg" + rule,
-       "ERROR: the node identifier \"../x\" in " + dir_ + "up.cfg" + rule},
-      {"slash.cfg", "ERROR: the node identifier \"a/b\" in slash.cfg" + rule,
-       "ERROR: the node identifier \"a/b\" in " + dir_ + "slash.cfg" + rule},
-      {"dots.cfg", "ERROR: the node identifier \"..\" in dots.cfg" + rule,
-       "ERROR: the node identifier \"..\" in " + dir_ + "dots.cfg" + rule},
       {"control.cfg", "ERROR: the node identifier \"1 [2J\" in control.cfg" + rule,
        "ERROR: the node identifier \"1 [2J\" in " + dir_ + "control.cfg" + rule},
+      {"  ", "No configuration file named. Usage: frontdoor <configuration file name or path>",
+       "No configuration file named. Usage: frontdoor <configuration file name or path>"},
   };
   for (const auto& k : cases) {
     world_ = {};

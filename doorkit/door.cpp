@@ -39,26 +39,27 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
   }
 
   s.screen.Reset(s.screenRows);
-  s.idleTimeout = s.opts[Opt::kIdleSeconds];
-  s.portNumber = LeadingInt(s.msgs[Msg::kPortText]);
+  s.input.idleTimeout = s.opts[Opt::kIdleSeconds];
+  s.line.portNumber = LeadingInt(s.msgs[Msg::kPortText]);
   s.graphics = LeadingInt(s.msgs[Msg::kGraphicsText]);
   s.screen.SetAvatarLocal(s.opts[Opt::kAvatarLocal] != 0);
 
-  s.local = s.portNumber == 0;
+  s.local = s.line.portNumber == 0;
   if (s.local) portMode = -1;
   // Linux has no FOSSIL driver: a caller's line is always driven directly.
   if (!s.local && portMode == 0) portMode = 1;
 
-  s.port = s.platform.makePort ? s.platform.makePort(s.portNumber, s.callerLine) : nullptr;
+  s.port =
+      s.platform.makePort ? s.platform.makePort(s.line.portNumber, s.line.callerLine) : nullptr;
   if (!s.local && s.port) {
-    if (s.handedOver && !s.handedOver->terminal.empty()) {
-      s.port->AdoptHandedOverTerminal(s.handedOver->terminal);
+    if (s.call.handedOver && !s.call.handedOver->terminal.empty()) {
+      s.port->AdoptHandedOverTerminal(s.call.handedOver->terminal);
     }
     s.port->Open(handshake);
-    s.portOpened = true;
-    s.portState = 0;
+    s.line.portOpened = true;
+    s.line.portState = 0;
   } else {
-    s.portState = -1;
+    s.line.portState = -1;
   }
   const bool callerOnStdio = !s.local && s.port && s.port->UsesStdio();
   if (s.platform.makeConsole) s.console = s.platform.makeConsole(callerOnStdio);
@@ -67,10 +68,10 @@ void Door::InitDoor(const KitMessages& messages, const KitOptions& options, int&
 
   // The clock.
   int64_t limit = int64_t{LeadingInt(s.msgs[Msg::kMinutesText])} * 1092 - 18;
-  s.callTime =
+  s.time.call =
       CallTime(s.clock->Ticks(),
                static_cast<int32_t>(std::clamp<int64_t>(limit, INT32_MIN / 2, INT32_MAX / 2)));
-  s.twoMinuteWarned = false;
+  s.time.twoMinuteWarned = false;
   ResetIdleTimer();
 
   UpdateStatus(1);
@@ -103,31 +104,31 @@ const std::string& Door::Message(Msg index) const {
 }
 
 void Door::SetCallerLine(const CallerLine& line) {
-  s_->callerLine = line;
+  s_->line.callerLine = line;
   // The caller's terminal was asked once, by the program before this one.
-  if (s_->handedOver && s_->handedOver->utf8) {
-    s_->callerLine.charset = *s_->handedOver->utf8 ? Charset::kUtf8 : Charset::kCp437;
+  if (s_->call.handedOver && s_->call.handedOver->utf8) {
+    s_->line.callerLine.charset = *s_->call.handedOver->utf8 ? Charset::kUtf8 : Charset::kCp437;
   }
 }
 
 void Door::TakeHandOver(const CallHandOver& h) {
-  s_->handedOver = h;
-  s_->callNode = h.nodeId;
+  s_->call.handedOver = h;
+  s_->call.node = h.nodeId;
 }
 
-const std::optional<CallHandOver>& Door::HandedOver() const { return s_->handedOver; }
+const std::optional<CallHandOver>& Door::HandedOver() const { return s_->call.handedOver; }
 
-void Door::SetCallNode(std::string nodeId) { s_->callNode = std::move(nodeId); }
+void Door::SetCallNode(std::string nodeId) { s_->call.node = std::move(nodeId); }
 
-void Door::SetCallPresence(int fd) { s_->callPresenceFd = fd; }
+void Door::SetCallPresence(int fd) { s_->call.presenceFd = fd; }
 
 CallHandOver Door::HandOverForExec() const {
   const State& s = *s_;
   CallHandOver h;
   h.pid = static_cast<int64_t>(getpid());
-  h.nodeId = s.callNode;
-  h.presenceFd = s.callPresenceFd;
-  if (!s.local && s.port && s.portOpened) {
+  h.nodeId = s.call.node;
+  h.presenceFd = s.call.presenceFd;
+  if (!s.local && s.port && s.line.portOpened) {
     h.utf8 = s.port->CallerUtf8();
     // A line without a character-set filter is code page 437.
     if (!h.utf8) h.utf8 = false;
@@ -135,7 +136,7 @@ CallHandOver Door::HandOverForExec() const {
   }
   return h;
 }
-void Door::SetShellAllowed(bool allowed) { s_->shellAllowed = allowed; }
+void Door::SetShellAllowed(bool allowed) { s_->sysop.shellAllowed = allowed; }
 
 int Door::GraphicsMode() const { return s_->graphics; }
 bool Door::Local() const { return s_->local; }
@@ -165,12 +166,12 @@ void Door::ShowStartupError(std::string_view line, std::string_view forSysop) {
 }
 
 void Door::AtCallEnd(std::function<void()> action) {
-  s_->callEndActions.push_back(std::move(action));
+  s_->call.endActions.push_back(std::move(action));
 }
 
 void Door::EndCall() {
-  std::vector<std::function<void()>> actions = std::move(s_->callEndActions);
-  s_->callEndActions.clear();
+  std::vector<std::function<void()>> actions = std::move(s_->call.endActions);
+  s_->call.endActions.clear();
   for (const auto& action : actions) {
     try {
       action();
@@ -186,8 +187,9 @@ CellBuffer Door::SysopView() const {
   const State& s = *s_;
   CellBuffer view = s.screen.Cells();
   for (int row = 1; row <= kScreenRowsMax; ++row) {
-    if (!s.statusRows[row]) continue;
-    std::copy(&s.statusCells.At(row, 1), &s.statusCells.At(row, kScreenCols) + 1, &view.At(row, 1));
+    if (!s.status.rows[row]) continue;
+    std::copy(&s.status.cells.At(row, 1), &s.status.cells.At(row, kScreenCols) + 1,
+              &view.At(row, 1));
   }
   return view;
 }
@@ -204,9 +206,9 @@ void Door::Shutdown() {
       s.consoleSuspended = true;
     }
   }
-  if (s.portOpened && s.port) {
+  if (s.line.portOpened && s.port) {
     s.port->Close();
-    s.portOpened = false;
+    s.line.portOpened = false;
   }
   if (!s.startupError.empty()) {
     std::string text = Cp437ToUtf8(s.startupError) + "\n";
@@ -229,45 +231,45 @@ void Door::PrepareForExec() {
     s.console->Suspend();
     s.consoleSuspended = true;
   }
-  if (s.portOpened && s.port && !s.portReleased) {
+  if (s.line.portOpened && s.port && !s.line.portReleased) {
     s.port->ReleaseForExec();
-    s.portReleased = true;
+    s.line.portReleased = true;
   }
 }
 
 void Door::ResumeAfterFailedExec() {
   State& s = *s_;
-  if (s.portReleased && !s.shutDown) {
+  if (s.line.portReleased && !s.shutDown) {
     s.port->TakeBackAfterExec();
-    s.portReleased = false;
+    s.line.portReleased = false;
   }
   if (s.console && s.consoleSuspended && !s.shutDown) {
     s.console->Resume();
     s.consoleSuspended = false;
-    s.dirty = true;
+    s.paint.dirty = true;
   }
 }
 
-void Door::MarkDirty() { s_->dirty = true; }
+void Door::MarkDirty() { s_->paint.dirty = true; }
 
 void Door::PaintNow() {
   State& s = *s_;
   if (!s.console || s.shutDown) return;
   if (s.consoleSuspended) {
-    if (s.inShell) return;
+    if (s.sysop.inShell) return;
     ResumeAfterFailedExec();
   }
-  if (!s.dirty) return;
+  if (!s.paint.dirty) return;
   s.console->Paint(SysopView());
-  s.dirty = false;
-  s.lastPaintMillis = MillisNow(*s.clock);
+  s.paint.dirty = false;
+  s.paint.lastMillis = MillisNow(*s.clock);
 }
 
 void Door::MaybePaint() {
   State& s = *s_;
-  if (!s.dirty) return;
+  if (!s.paint.dirty) return;
   int64_t now = MillisNow(*s.clock);
-  int64_t since = now - s.lastPaintMillis;
+  int64_t since = now - s.paint.lastMillis;
   if (since >= kPaintMillis || since < 0) PaintNow();
 }
 

@@ -52,31 +52,32 @@ void Door::Sleep(std::span<const int> fds, int millis) {
 bool Door::LineStalled(bool took) {
   State& s = *s_;
   if (s.local || !s.port || s.port->Pending() == 0) {
-    s.lineStalledSince = -1;
+    s.output.lineStalledSince = -1;
     return false;
   }
   const int64_t now = MillisNow(*s.clock);
-  if (took || s.lineStalledSince < 0) {
-    s.lineStalledSince = now;
+  if (took || s.output.lineStalledSince < 0) {
+    s.output.lineStalledSince = now;
     return false;
   }
-  return (now - s.lineStalledSince + kMillisPerDay) % kMillisPerDay >= kStalledLineMillis;
+  return (now - s.output.lineStalledSince + kMillisPerDay) % kMillisPerDay >= kStalledLineMillis;
 }
 
 int64_t Door::MillisUntilLineStalled() {
   State& s = *s_;
-  if (s.lineStalledSince < 0) return kMaxWaitMillis;
-  const int64_t since = (MillisNow(*s.clock) - s.lineStalledSince + kMillisPerDay) % kMillisPerDay;
+  if (s.output.lineStalledSince < 0) return kMaxWaitMillis;
+  const int64_t since =
+      (MillisNow(*s.clock) - s.output.lineStalledSince + kMillisPerDay) % kMillisPerDay;
   return std::max<int64_t>(1, kStalledLineMillis - since);
 }
 
 void Door::DrainOutput() {
   State& s = *s_;
-  if (s.draining || s.queueOnly || s.local || !s.port) return;
+  if (s.output.draining || s.output.queueOnly || s.local || !s.port) return;
   struct Draining {
     bool& flag;
     ~Draining() { flag = false; }
-  } draining{s.draining = true};
+  } draining{s.output.draining = true};
   while (s.port->Pending() > kOutputBufferBytes) {
     const bool stalled = LineStalled(s.port->Drain());
     if (s.port->Pending() <= kOutputBufferBytes) break;
@@ -86,8 +87,8 @@ void Door::DrainOutput() {
     ServeSysopKeys();
     UpdateStatus(0);
     if (CarrierLost() || stalled) CarrierLostExit();
-    if (IdleSeconds() > s.idleTimeout) IdleTimedOut();
-    const int64_t idleDue = (int64_t{s.idleTimeout} - IdleSeconds() + 1) * 1000;
+    if (IdleSeconds() > s.input.idleTimeout) IdleTimedOut();
+    const int64_t idleDue = (int64_t{s.input.idleTimeout} - IdleSeconds() + 1) * 1000;
     int64_t wait = std::min({kMaxWaitMillis, SupervisionDueMillis(), MillisUntilLineStalled(),
                              std::max<int64_t>(1, idleDue)});
     PaintNow();
@@ -104,14 +105,16 @@ void Door::DrainOutput() {
 void Door::WaitForActivity(int64_t maxMillis) {
   State& s = *s_;
   int64_t left = maxMillis < 0 ? INT64_MAX : maxMillis;
-  const int shells = s.shellRuns;
+  const int shells = s.sysop.shellRuns;
   for (;;) {
     ServeSysopKeys();
     UpdateStatus(0);
     // The carrier test reads the line too: the look for a byte comes after it, so
     // that nothing read into the port's buffer is left there while we sleep.
-    if (s.shellRuns != shells || CarrierLost() || !s.localKeys.empty() || PortByteWaiting()) return;
-    if (!s.altKeys.empty()) continue;  // came with the status update: served first
+    if (s.sysop.shellRuns != shells || CarrierLost() || !s.input.localKeys.empty() ||
+        PortByteWaiting())
+      return;
+    if (!s.input.altKeys.empty()) continue;  // came with the status update: served first
     // Output still on its way: a line that takes none of it has lost its caller.
     if (!s.local && s.port && LineStalled(s.port->Drain()) && !s.ending) CarrierLostExit();
     if (left <= 0) return;
@@ -166,8 +169,8 @@ bool Door::FileChanged(const std::string& path) {
 
 bool Door::TakeShellReturn() {
   State& s = *s_;
-  const bool returned = s.shellReturned;
-  s.shellReturned = false;
+  const bool returned = s.sysop.shellReturned;
+  s.sysop.shellReturned = false;
   return returned;
 }
 
@@ -175,7 +178,7 @@ int64_t Door::MillisUntilSecondsLeftBelow(int32_t seconds) {
   State& s = *s_;
   // Seconds left = (limit - elapsed) x 10 / 182, rounded: below `seconds` once
   // fewer than (182 x seconds - 91) / 10 ticks remain.
-  const int64_t remaining = s.callTime.TicksLeft(s.clock->Ticks());
+  const int64_t remaining = s.time.call.TicksLeft(s.clock->Ticks());
   const int64_t most = -FloorDiv(-(int64_t{182} * seconds - 91), 10) - 1;
   const int64_t ticks = remaining - most;
   if (ticks <= 0) return 0;
@@ -186,7 +189,7 @@ int64_t Door::SupervisionDueMillis() {
   State& s = *s_;
   if (!s.initialised || s.ending) return kMaxWaitMillis;
   int64_t due = MillisUntilSecondsLeftBelow(-1);
-  if (s.opts[Opt::kWarningSeconds] > 0 && !s.twoMinuteWarned) {
+  if (s.opts[Opt::kWarningSeconds] > 0 && !s.time.twoMinuteWarned) {
     due = std::min(due, MillisUntilSecondsLeftBelow(s.opts[Opt::kWarningSeconds]));
   }
   const int32_t left = SecondsLeft();

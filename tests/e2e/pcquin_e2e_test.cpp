@@ -35,13 +35,10 @@ class PcquinE2e : public ::testing::Test {
   }
 
   void AddCaller(int node, const std::string& name, int minutes) {
-    const std::string sub = "node" + std::to_string(node);
-    std::filesystem::create_directories(dir_.PathOf(sub));
     e2e::DoorSysCaller caller;
     caller.name = name;
     caller.minutes = minutes;
-    dir_.Write(sub + "/DOOR.SYS", e2e::DoorSysText(caller));
-    dir_.WriteConfig(sub + ".cfg", dir_.PathOf(sub + "/DOOR.SYS"), std::to_string(node));
+    dir_.AddCaller(node, caller);
   }
 
   // QUINTARA on a pty, its clock 10 times as fast when libfaketime is there (the

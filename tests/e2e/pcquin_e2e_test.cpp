@@ -373,7 +373,9 @@ TEST_F(PcquinE2e, SysopKeysAndTheTimeLimitEndTheCallFromPcquin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AddCaller(1, "ANN SMITH", c.sysopKey ? 45 : 2);
+    // Four minutes at 20 times the speed: 12 seconds to reach the prompt first,
+    // on a loaded machine too.
+    AddCaller(1, "ANN SMITH", c.sysopKey ? 45 : 4);
     e2e::PtyLine line;  // the caller on a serial line; the sysop at the console
     e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
     o.env.push_back({"QUINTARA_COM1", line.SlavePath()});

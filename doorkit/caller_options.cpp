@@ -1,6 +1,7 @@
 #include "doorkit/caller_options.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "doorkit/door.h"
 #include "doorkit/dropfiles/door32.h"
@@ -39,10 +40,9 @@ constexpr std::string_view kDoorHelp =
     "                     QUINTARA_TIME_LEFT=seconds\n"
     "  --sysop-shell      Alt-J at the local keyboard starts a shell ($COMSPEC, else\n"
     "                     $SHELL); off without it, as whoever is on standard input\n"
-    "                     holds the sysop's keys; the same as QUINTARA_SYSOP_SHELL=1\n"
-    "  --watch[=NODE]     (quintara) watch a node's caller from a terminal: without\n"
-    "                     NODE the nodes with a caller to choose from; the sysop\n"
-    "                     keys act on that call, Esc or Q stops watching\n"
+    "                     holds the sysop's keys; the same as QUINTARA_SYSOP_SHELL=1\n";
+
+constexpr std::string_view kDoorHelpEnd =
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
@@ -55,8 +55,10 @@ const char* RealGetenv(const char* name) { return std::getenv(name); }
 
 }  // namespace
 
-ProgramInfo DoorProgramInfo(const DoorProgram& program) {
-  return {program.name, kDoorSynopsis, kDoorHelp, IsDoorOption};
+ProgramInfo DoorProgramInfo(const DoorProgram& program, std::string& helpText) {
+  helpText =
+      std::string(kDoorHelp) + std::string(program.ownOptionsHelp) + std::string(kDoorHelpEnd);
+  return {program.name, kDoorSynopsis, helpText, IsDoorOption};
 }
 
 CallerLine ChooseCallerLine(CallerInfo& caller, const DoorOptions& options,

@@ -16,6 +16,9 @@ struct DoorProgram {
   std::string_view statusText;  // the status line (message 24) before the multitasker's name
   bool needsAnsi = false;       // a caller without ANSI is told so and leaves at Enter
   StartScreen start = StartScreen::kAsLeft;
+  // --help's lines for options the program answers itself, before RunDoorProgram
+  // (each "  --word   what it does\n"); empty when it has none.
+  std::string_view ownOptionsHelp = {};
 };
 
 }  // namespace doorkit

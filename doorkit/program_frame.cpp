@@ -39,7 +39,10 @@ int RunDoorProgram(int argc, char** argv, const DoorProgram& program, const Prog
   // First of all: the keyboard's signals are ignored, and a hang-up held back
   // across the exec that started this program is delivered to its handler now.
   InstallSignalHandlers();
-  if (auto code = AnswerStandardOptions(argc, argv, DoorProgramInfo(program))) return *code;
+  std::string helpText;
+  if (auto code = AnswerStandardOptions(argc, argv, DoorProgramInfo(program, helpText))) {
+    return *code;
+  }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

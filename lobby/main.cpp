@@ -22,7 +22,10 @@ constexpr std::string_view kWatchOption = "--watch";
 // on a clear one.
 constexpr doorkit::DoorProgram kQuintara{
     "quintara", " Quintara Version 1.0        [F1]=Exit      [F2]=Hang Up               ", true,
-    doorkit::StartScreen::kCleared};
+    doorkit::StartScreen::kCleared,
+    "  --watch[=NODE]     watch a node's caller from a terminal: without\n"
+    "                     NODE the nodes with a caller to choose from; the sysop\n"
+    "                     keys act on that call, Esc or Q stops watching\n"};
 
 // who.on's location of the node: where its caller is in the door.
 std::string WhereOf(const std::string& dir, const std::string& node) {

@@ -18,8 +18,10 @@ inline constexpr int kZeldrikRecordSize = 30;
 // Record 1 holds the counts, records 2-11 the winners, newest first.
 inline constexpr int kZeldrikRecordLimit = 11;
 
-// Two blank-padded text fields. Record 1: wins (20) and losses (10) as decimal
-// text; records 2-11: a winner's name (20) and the date of the win (10).
+// Two blank-padded text fields (in memory without their trailing blanks).
+// Record 1: wins (20) and losses (10) as decimal text, a leading blank or minus
+// sign before the digits; records 2-11: a winner's name (20) and the date of the
+// win (10).
 struct ZeldrikRecord {
   std::string first;   // 20
   std::string second;  // 10
@@ -28,9 +30,6 @@ struct ZeldrikRecord {
 std::array<uint8_t, kZeldrikRecordSize> EncodeZeldrikRecord(const ZeldrikRecord& r);
 ZeldrikRecord DecodeZeldrikRecord(std::span<const uint8_t, kZeldrikRecordSize> bytes);
 
-// A count as the file writes it: one leading blank (a minus sign when negative),
-// then the digits.
-std::string CountText(int32_t n);
 // A count field read back by number_rule::kRecordCount (a field of blanks or
 // without a number is 0).
 int32_t CountValue(std::string_view field);

@@ -124,8 +124,6 @@ TEST_F(ZeldrikRecordTest, CountFieldsAreReadAsNumbers) {
       {"-99999999999999", INT32_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(CountValue(c.field), c.value) << c.field;
-  EXPECT_EQ(CountText(0), " 0");
-  EXPECT_EQ(CountText(-5), "-5");
 
   // A damaged count starts again from 0; a full field stops growing instead of
   // being cut into a wrong number.

@@ -45,9 +45,9 @@ ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
 // the score file is already gone (deleted under its lock) and EnterHallOfFame
 // must follow once the game is closed.
 bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
-            const RetryPause& pause);
+            const FileAccess& files);
 void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::string_view today,
-                     const RetryPause& pause);
+                     const FileAccess& files);
 
 // quintara.sco's bytes after one win for `winner` (trimmed name). `reached`: the
 // win ends the period (the file is then deleted; the bytes returned are the old).
@@ -58,7 +58,8 @@ std::string ScoresAfterWin(std::string_view content, std::string_view winner, in
 std::string FameAfterEntry(std::string_view content, std::string_view winner,
                            std::string_view today);
 
-std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause);
-std::vector<FameRecord> ReadFame(const std::string& path);
+std::vector<ScoreRecord> ReadScores(const std::string& path, const FileAccess& files);
+// Read without a lock: hofsco.dat is only ever replaced whole.
+std::vector<FameRecord> ReadFame(const std::string& path, FileCalls& calls);
 
 }  // namespace game

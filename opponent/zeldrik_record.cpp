@@ -113,9 +113,9 @@ std::string RecordAfterGame(std::string_view content, int zeldrikCells, int call
 
 void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
                          std::string_view callerName, doorkit::Clock& clock,
-                         const game::RetryPause& pause, game::FileCalls& calls) {
+                         const game::FileAccess& files) {
   const std::string today = clock.Date();
-  game::WithLockedFile(calls, paths.recordFile, game::OpenMode::kMayCreate, pause,
+  game::WithLockedFile(files, paths.recordFile, game::OpenMode::kMayCreate,
                        [&](game::LockedFile& f) {
                          // Only a holder of this lock makes temporary files of pcwin.sco.
                          game::RemoveTemporariesOf({paths.recordFile});
@@ -168,14 +168,14 @@ std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {
   return out;
 }
 
-void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::RetryPause& pause) {
+void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::FileAccess& files) {
   game::WithLockedFile(
-      paths.recordFile, game::OpenMode::kMustExist, pause, [&](game::LockedFile& f) {
+      files, paths.recordFile, game::OpenMode::kMustExist, [&](game::LockedFile& f) {
         std::vector<ZeldrikRecord> records;
         const int64_t count =
             std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
         for (int64_t k = 1; k <= count; ++k) records.push_back(ReadOrBlank(f, k));
-        game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records));
+        game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records), files.calls);
       });
 }
 

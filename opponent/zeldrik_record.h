@@ -48,8 +48,7 @@ ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir);
 // cut to 20 characters. game::FileError on a real I/O failure.
 void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
                          std::string_view callerName, doorkit::Clock& clock,
-                         const game::RetryPause& pause,
-                         game::FileCalls& calls = game::RealFileCalls());
+                         const game::FileAccess& files);
 // pcwin.sco's bytes after that game (`content` as found, empty when missing).
 std::string RecordAfterGame(std::string_view content, int zeldrikCells, int callerCells,
                             std::string_view callerName, std::string_view today);
@@ -61,6 +60,6 @@ std::string RecordScreen(const std::vector<ZeldrikRecord>& records);
 // until the new screen has replaced the old whole, so a node showing the screen
 // never sees half of it and two rewrites never interleave. Nothing happens while
 // pcwin.sco does not exist. game::FileError on a real I/O failure.
-void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::RetryPause& pause);
+void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::FileAccess& files);
 
 }  // namespace opponent

@@ -41,14 +41,6 @@ struct ScorePaths {
 ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
                           std::string winsAscii, std::string fameAnsi, std::string fameAscii);
 
-// One win for `winner` (trimmed name). True when the threshold was reached; then
-// the score file is already gone (deleted under its lock) and EnterHallOfFame
-// must follow once the game is closed.
-bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
-            const FileAccess& files);
-void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::string_view today,
-                     const FileAccess& files);
-
 // quintara.sco's bytes after one win for `winner` (trimmed name). `reached`: the
 // win ends the period (the file is then deleted; the bytes returned are the old).
 std::string ScoresAfterWin(std::string_view content, std::string_view winner, int fameWins,

@@ -12,6 +12,7 @@
 #include "doorkit/base/text_pieces.h"
 #include "doorkit/testing/temp_dir.h"
 #include "game/testing/real_files.h"
+#include "game/testing/score_steps.h"
 
 namespace game {
 namespace {
@@ -97,7 +98,8 @@ TEST(AddWinTest, Table) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ScorePaths p = PathsIn(dir.path);
-    for (const Step& s : c.steps) EXPECT_EQ(AddWin(p, s.winner, c.threshold, kFiles), s.reached);
+    for (const Step& s : c.steps)
+      EXPECT_EQ(testing::AddWin(p, s.winner, c.threshold, kFiles), s.reached);
     if (!c.after) {
       EXPECT_FALSE(fs::exists(p.scoreFile));
       continue;
@@ -115,7 +117,7 @@ TEST(AddWinTest, ThePartialRecordOfAForeignFileIsNotTrusted) {
   ScorePaths p = PathsIn(dir.path);
   auto rec = EncodeScore({"Ann", 4});
   Spit(p.scoreFile, std::string(rec.begin(), rec.end()) + std::string(15, 'A'));
-  EXPECT_FALSE(AddWin(p, "Ann", 9, kFiles));
+  EXPECT_FALSE(testing::AddWin(p, "Ann", 9, kFiles));
   auto scores = ReadScores(p.scoreFile, kFiles);
   ASSERT_GE(scores.size(), 1u);
   EXPECT_EQ(scores[0].wins, 5);
@@ -130,12 +132,12 @@ TEST(HallOfFameTest, DeletesThePeriodsScreensAndAppendsTheEntry) {
        {&p.winsAnsi, &p.winsAscii, &p.oneAns, &p.fameAnsi, &p.fameAscii, &p.twoAns}) {
     Spit(*f, "old");
   }
-  ASSERT_FALSE(AddWin(p, "Ann", 2, kFiles));
-  ASSERT_TRUE(AddWin(p, "Ann", 2, kFiles));
+  ASSERT_FALSE(testing::AddWin(p, "Ann", 2, kFiles));
+  ASSERT_TRUE(testing::AddWin(p, "Ann", 2, kFiles));
   // Another node's win arrives between the reset and the entry: it belongs to
   // the new period and must survive.
-  ASSERT_FALSE(AddWin(p, "Bob", 2, kFiles));
-  EnterHallOfFame(p, "Ann", "03-04-2026", kFiles);
+  ASSERT_FALSE(testing::AddWin(p, "Bob", 2, kFiles));
+  testing::EnterHallOfFame(p, "Ann", "03-04-2026", kFiles);
 
   for (const std::string* f :
        {&p.winsAnsi, &p.winsAscii, &p.oneAns, &p.fameAnsi, &p.fameAscii, &p.twoAns}) {
@@ -144,7 +146,7 @@ TEST(HallOfFameTest, DeletesThePeriodsScreensAndAppendsTheEntry) {
   ASSERT_EQ(ReadScores(p.scoreFile, kFiles).size(), 1u);
   EXPECT_EQ(Slurp(p.fameFile), "Ann" + std::string(17, ' ') + "03-04-2026");
 
-  EnterHallOfFame(p, "Bob", "03-05-2026", kFiles);
+  testing::EnterHallOfFame(p, "Bob", "03-05-2026", kFiles);
   auto fame = ReadFame(p.fameFile, RealFileCalls());
   ASSERT_EQ(fame.size(), 2u);
   EXPECT_EQ(doorkit::TrimRight(fame[1].name), "Bob");
@@ -159,7 +161,7 @@ TEST(HallOfFameTest, EntryGoesAfterTheRoundedCount) {
   // 40 bytes round to 1 record, 50 to 2 (the short one filled with blanks).
   for (auto [tail, at] : {std::pair{10, 30}, std::pair{20, 60}}) {
     Spit(p.fameFile, first + std::string(static_cast<size_t>(tail), 'z'));
-    EnterHallOfFame(p, "New", "02-02-2026", kFiles);
+    testing::EnterHallOfFame(p, "New", "02-02-2026", kFiles);
     const std::string bytes = Slurp(p.fameFile);
     ASSERT_EQ(bytes.size(), static_cast<size_t>(at + 30));
     EXPECT_EQ(bytes.substr(0, 30), first);

@@ -16,6 +16,7 @@
 #include "game/node_messages.h"
 #include "game/scores.h"
 #include "game/testing/real_files.h"
+#include "game/testing/score_steps.h"
 
 namespace game {
 namespace {
@@ -122,8 +123,8 @@ TEST_F(SocialConcurrencyTest, WinsAgainstHallOfFameResetsLoseNothing) {
   const auto start = std::chrono::steady_clock::now();
   for (pid_t pid : Start(kNodes, [&](int) {
          for (int k = 0; k < kEach; ++k) {
-           if (AddWin(paths, "Ann", kThreshold, kFiles)) {
-             EnterHallOfFame(paths, "Ann", "12-31-2026", kFiles);
+           if (testing::AddWin(paths, "Ann", kThreshold, kFiles)) {
+             testing::EnterHallOfFame(paths, "Ann", "12-31-2026", kFiles);
            }
          }
        })) {

@@ -1,6 +1,7 @@
 #include "screens/bulletins.h"
 #include "doorkit/testing/temp_dir.h"
 #include "game/testing/real_files.h"
+#include "game/testing/score_steps.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -185,10 +186,10 @@ TEST(WriteScreensTest, WinsFromTheScoreFileWithoutCreatingIt) {
   EXPECT_FALSE(fs::exists(p.scoreFile));
   EXPECT_EQ(Slurp(p.oneAns), WinsScreenText({}, 10, BulletinForm::kAnsiWithPrompt));
 
-  game::AddWin(p, "Alice", 20, kFiles);
-  game::AddWin(p, "Bartholomew Q.", 20, kFiles);
-  for (int i = 0; i < 8; ++i) game::AddWin(p, "Alice", 20, kFiles);
-  for (int i = 0; i < 11; ++i) game::AddWin(p, "Bartholomew Q.", 20, kFiles);
+  game::testing::AddWin(p, "Alice", 20, kFiles);
+  game::testing::AddWin(p, "Bartholomew Q.", 20, kFiles);
+  for (int i = 0; i < 8; ++i) game::testing::AddWin(p, "Alice", 20, kFiles);
+  for (int i = 0; i < 11; ++i) game::testing::AddWin(p, "Bartholomew Q.", 20, kFiles);
   WriteWinsScreens(p, 10, kFiles);
   WriteWinsScreens(p, 10, kFiles);  // a tie: the same screens again
   const std::vector<ScoreRecord> stored = game::ReadScores(p.scoreFile, kFiles);
@@ -206,7 +207,7 @@ TEST(WriteScreensTest, AnUnwritableBulletinIsSkipped) {
                                             dir.path + "nodir/F.ANS", dir.path + "F.ASC");
   WriteWinsScreens(p, 5, kFiles);
   EXPECT_TRUE(fs::exists(p.oneAns));
-  game::EnterHallOfFame(p, "Alice", "01-02-2026", kFiles);
+  game::testing::EnterHallOfFame(p, "Alice", "01-02-2026", kFiles);
   WriteFameScreens(p, game::RealFileCalls());
   EXPECT_EQ(Slurp(p.twoAns),
             FameScreenText({{"Alice", "01-02-2026"}}, BulletinForm::kAnsiWithPrompt));

@@ -22,19 +22,24 @@ class Door:
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.pid, self.fd = pid, fd
 
+    def _read(self, timeout):
+        """Adds what the door sent within `timeout` seconds to the output."""
+        r, _, _ = select.select([self.fd], [], [], max(0, timeout))
+        if not r:
+            return
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            raise RuntimeError("the door ended")
+        self.out += data
+
     def pump(self, seconds):
         end = time.monotonic() + seconds
         while True:
             left = end - time.monotonic()
-            r, _, _ = select.select([self.fd], [], [], max(0, left))
-            if r:
-                try:
-                    data = os.read(self.fd, 65536)
-                except OSError:
-                    data = b""
-                if not data:
-                    raise RuntimeError("the door ended")
-                self.out += data
+            self._read(left)
             if left <= 0:
                 return
 
@@ -46,15 +51,7 @@ class Door:
             left = end - time.monotonic()
             if left <= 0:
                 raise RuntimeError(f"no {text!r} within {timeout} s")
-            r, _, _ = select.select([self.fd], [], [], left)
-            if r:
-                try:
-                    data = os.read(self.fd, 65536)
-                except OSError:
-                    data = b""
-                if not data:
-                    raise RuntimeError("the door ended")
-                self.out += data
+            self._read(left)
 
     def send(self, keys):
         os.write(self.fd, keys.encode("cp437") if isinstance(keys, str) else keys)

@@ -341,6 +341,7 @@ void Door::DrainOutput() {
     ~Draining() { flag = false; }
   } draining{s.draining = true};
   while (s.port->Pending() > kOutputBufferBytes) {
+    const int hangupFd = HangupWaitFd();  // before the checks, as WaitForActivity's
     const bool stalled = LineStalled(s.port->Drain());
     if (s.port->Pending() <= kOutputBufferBytes) break;
     // A call that is ending waits no longer: closing the port gives the line its
@@ -358,7 +359,7 @@ void Door::DrainOutput() {
     size_t n = 0;
     if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0)
       fds[n++] = s.console->WaitFd();
-    if (HangupWaitFd() >= 0) fds[n++] = HangupWaitFd();
+    if (hangupFd >= 0) fds[n++] = hangupFd;
     s.clock->WaitWritable(std::span<const int>(fds.data(), n), s.port->DrainFd(),
                           static_cast<int>(std::max<int64_t>(wait, 1)));
   }
@@ -369,6 +370,9 @@ void Door::WaitForActivity(int64_t maxMillis) {
   int64_t left = maxMillis < 0 ? INT64_MAX : maxMillis;
   const int shells = s.shellRuns;
   for (;;) {
+    // Taken before the checks: a signal that comes after them, while the screen is
+    // painted say, still wakes the sleep below.
+    const int hangupFd = HangupWaitFd();
     ServeSysopKeys();
     UpdateStatus(0);
     // The carrier test reads the line too: the look for a byte comes after it, so
@@ -396,7 +400,7 @@ void Door::WaitForActivity(int64_t maxMillis) {
     };
     if (!s.local && s.port) add(s.port->WaitFd());
     if (s.console && !s.consoleSuspended) add(s.console->WaitFd());
-    add(HangupWaitFd());
+    add(hangupFd);
     if (s.watch) add(s.watch->WaitFd());
     const int64_t before = MillisNow(*s.clock);
     Sleep(std::span<const int>(fds.data(), n), static_cast<int>(wait));
@@ -470,6 +474,7 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
   FinishRedraw();
   PaintNow();
   while (seen < wanted) {
+    const int hangupFd = HangupWaitFd();  // before the checks, as WaitForActivity's
     PollConsole();
     if (stopOnCarrier && CarrierLost()) return;
     // Sleep to the moment the remaining ticks should have passed, in short steps,
@@ -480,7 +485,7 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
     size_t count = 0;
     if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0)
       fds[count++] = s.console->WaitFd();
-    if (stopOnCarrier && HangupWaitFd() >= 0) fds[count++] = HangupWaitFd();
+    if (stopOnCarrier && hangupFd >= 0) fds[count++] = hangupFd;
     Sleep(std::span<const int>(fds.data(), count), static_cast<int>(step));
     int32_t ticks = s.clock->Ticks();
     // The counter wraps at midnight; ticks across it still count.

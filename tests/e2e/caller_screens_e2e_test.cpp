@@ -107,10 +107,7 @@ class CallerScreensE2e : public ::testing::TestWithParam<Kind> {
       dir_.WriteConfig("node1.cfg", dir_.PathOf("node1/DORINFO1.DEF"), "1");
       return;
     }
-    e2e::DoorSysCaller caller;
-    caller.name = "ANN SMITH";
-    dir_.Write("node1/DOOR.SYS", e2e::DoorSysText(caller));
-    dir_.WriteConfig("node1.cfg", dir_.PathOf("node1/DOOR.SYS"), "1");
+    dir_.AddCaller(1, "ANN SMITH");
   }
 
   // Game 1: Ann (Blue) to move against Bob in mid-game; game 2: Bob's, waiting.

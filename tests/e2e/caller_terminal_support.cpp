@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
-constexpr const char* kPython = "/usr/bin/python3";
+using doorkit::testing::kPython;
 // Differing rows shown of each terminal in a failure.
 constexpr int kRowsShown = 6;
 
@@ -226,12 +226,6 @@ class Avatar : public Emulation {
 }  // namespace
 
 std::unique_ptr<Emulation> AvatarTerminal() { return std::make_unique<Avatar>(); }
-
-bool PyteAvailable() {
-  static const bool available =
-      std::system((std::string(kPython) + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0;
-  return available;
-}
 
 CallerTerminals::CallerTerminals(Kind kind) : kind_(kind) {
   if (kind == Kind::kAvatar) {

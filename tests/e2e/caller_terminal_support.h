@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doorkit/terminal/local_screen.h"
+#include "doorkit/testing/pyte_screen.h"
 
 namespace e2e {
 
@@ -42,8 +43,7 @@ std::unique_ptr<Emulation> VtermTerminal();
 // An AVATAR terminal: the kit's own interpreter, which reads AVATAR and ANSI
 // codes as the door's AVATAR callers' terminals do; code page 437 bytes in.
 std::unique_ptr<Emulation> AvatarTerminal();
-// Whether /usr/bin/python3 can import pyte.
-bool PyteAvailable();
+using doorkit::testing::PyteAvailable;
 
 // The line from the door to the caller's terminals: a BBS that turns LF into CR
 // LF, then, for a caller in code page 437, its glyphs as his terminal draws them

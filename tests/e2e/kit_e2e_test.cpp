@@ -188,7 +188,9 @@ TEST_F(KitE2E, HangUpAndTerminationEndALocalDoorAtEveryPrompt) {
       ASSERT_TRUE(p.WaitForText("Press Any Key", 5 * kSecond)) << p.ScreenText();
       for (const char* k = prompt.keys; *k != '\0'; ++k) {
         p.Write(std::string(1, *k));
-        p.Pump(Millis(100));
+        // The menu's key only once the menu is up: a key typed ahead of it may be
+        // flushed with the opening screen's, on a loaded machine.
+        if (*k == ' ') ASSERT_TRUE(p.WaitForText("Your Command", 5 * kSecond)) << p.ScreenText();
       }
       EXPECT_TRUE(p.WaitForText(prompt.shows, 5 * kSecond)) << p.ScreenText();
       kill(p.Pid(), sig);

@@ -86,18 +86,9 @@ class LobbyE2e : public ::testing::Test {
     std::string error;
     table_ = game::NeighbourTable::Parse(game::GenerateNeighbourFile(), &error);
     ASSERT_TRUE(table_) << error;
-    AddCaller(1, "ANN SMITH");
-    AddCaller(2, "BOB JONES");
-    AddCaller(3, "CID MOORE");
-  }
-
-  void AddCaller(int node, const std::string& name) {
-    const std::string sub = "node" + std::to_string(node);
-    std::filesystem::create_directories(dir_.PathOf(sub));
-    e2e::DoorSysCaller caller;
-    caller.name = name;
-    dir_.Write(sub + "/DOOR.SYS", e2e::DoorSysText(caller));
-    dir_.WriteConfig(sub + ".cfg", dir_.PathOf(sub + "/DOOR.SYS"), std::to_string(node));
+    dir_.AddCaller(1, "ANN SMITH");
+    dir_.AddCaller(2, "BOB JONES");
+    dir_.AddCaller(3, "CID MOORE");
   }
 
   game::GameRecord Record(int n) const {

@@ -35,13 +35,10 @@ class PcquinE2e : public ::testing::Test {
   }
 
   void AddCaller(int node, const std::string& name, int minutes) {
-    const std::string sub = "node" + std::to_string(node);
-    std::filesystem::create_directories(dir_.PathOf(sub));
     e2e::DoorSysCaller caller;
     caller.name = name;
     caller.minutes = minutes;
-    dir_.Write(sub + "/DOOR.SYS", e2e::DoorSysText(caller));
-    dir_.WriteConfig(sub + ".cfg", dir_.PathOf(sub + "/DOOR.SYS"), std::to_string(node));
+    dir_.AddCaller(node, caller);
   }
 
   // QUINTARA on a pty, its clock 10 times as fast when libfaketime is there (the
@@ -378,7 +375,9 @@ TEST_F(PcquinE2e, SysopKeysAndTheTimeLimitEndTheCallFromPcquin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AddCaller(1, "ANN SMITH", c.sysopKey ? 45 : 2);
+    // Four minutes at 20 times the speed: 12 seconds to reach the prompt first,
+    // on a loaded machine too.
+    AddCaller(1, "ANN SMITH", c.sysopKey ? 45 : 4);
     e2e::PtyLine line;  // the caller on a serial line; the sysop at the console
     e2e::SpawnOptions o = dir_.Quintara("node1.cfg");
     o.env.push_back({"QUINTARA_COM1", line.SlavePath()});

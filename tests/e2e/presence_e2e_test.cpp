@@ -28,14 +28,8 @@ class PresenceE2e : public ::testing::Test {
     if (!dir_.InstallPrograms()) GTEST_SKIP() << "quintara is not built";
     dir_.Write("board1.dat", game::GenerateNeighbourFile());
     dir_.Write("quintara.dat", "");  // a board whose callers have played
-    for (auto [node, name] : {std::pair{1, "ANN SMITH"}, std::pair{2, "BOB JONES"}}) {
-      const std::string sub = "node" + std::to_string(node);
-      std::filesystem::create_directories(dir_.PathOf(sub));
-      e2e::DoorSysCaller caller;
-      caller.name = name;
-      dir_.Write(sub + "/DOOR.SYS", e2e::DoorSysText(caller));
-      dir_.WriteConfig(sub + ".cfg", dir_.PathOf(sub + "/DOOR.SYS"), std::to_string(node));
-    }
+    dir_.AddCaller(1, "ANN SMITH");
+    dir_.AddCaller(2, "BOB JONES");
   }
 
   std::unique_ptr<e2e::PtyProcess> ToMenu(int node) {

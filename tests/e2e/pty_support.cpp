@@ -496,6 +496,19 @@ bool DoorDir::Exists(const std::string& name) const {
   return ::access(PathOf(name).c_str(), F_OK) == 0;
 }
 
+void DoorDir::AddCaller(int node, const DoorSysCaller& caller) const {
+  const std::string sub = "node" + std::to_string(node);
+  std::filesystem::create_directories(PathOf(sub));
+  Write(sub + "/DOOR.SYS", DoorSysText(caller));
+  WriteConfig(sub + ".cfg", PathOf(sub + "/DOOR.SYS"), std::to_string(node));
+}
+
+void DoorDir::AddCaller(int node, const std::string& name) const {
+  DoorSysCaller caller;
+  caller.name = name;
+  AddCaller(node, caller);
+}
+
 void DoorDir::WriteConfig(const std::string& name, const std::string& dropFile,
                           const std::string& nodeId) const {
   const std::string lines[] = {nodeId,

@@ -191,6 +191,9 @@ class DoorDir {
   // directory, games per person, forfeit days, fame wins.
   void WriteConfig(const std::string& name, const std::string& dropFile,
                    const std::string& nodeId = "1") const;
+  // A BBS node's caller: node<N>/DOOR.SYS for `caller` and node<N>.cfg naming it.
+  void AddCaller(int node, const DoorSysCaller& caller) const;
+  void AddCaller(int node, const std::string& name) const;
 
   // QUINTARA in this directory on a new pty, with `configName` as its command line.
   SpawnOptions Quintara(const std::string& configName) const;

@@ -19,6 +19,7 @@
 #include "game/game_record.h"
 #include "game/node_messages.h"
 #include "opponent/zeldrik_record.h"
+#include "doorkit/testing/pyte_screen.h"
 #include "tests/e2e/pty_support.h"
 
 namespace e2e {
@@ -29,19 +30,11 @@ constexpr Millis kWait(8000);
 // would not show a list at all before the fix, nor a second message this soon.
 constexpr Millis kOtherNodeWait(30000);
 constexpr Millis kSecondMessageWait(5000);
-constexpr const char* kPython = "/usr/bin/python3";
+using doorkit::testing::kPython;
+using doorkit::testing::PyteAvailable;
+using XtermCell = doorkit::testing::PyteCell;
 
-bool PyteAvailable() {
-  static const bool available =
-      std::system((std::string(kPython) + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0;
-  return available;
-}
-
-// A cell of the xterm-like terminal: its Unicode character and PC attribute.
-struct XtermCell {
-  char32_t ch = ' ';
-  int attr = 7;
-};
+// The screen of an xterm-like terminal, rows and columns from 1.
 struct XtermScreen {
   std::vector<std::vector<XtermCell>> rows;  // [row - 1][col - 1]
   const XtermCell& At(int row, int col) const { return rows[row - 1][col - 1]; }
@@ -61,33 +54,7 @@ XtermScreen OnXterm(const std::string& bytes, bool utf8, int rows = 25) {
     line += c;
   }
   if (!utf8) line = doorkit::Cp437ToUtf8Line(line);
-  const std::string input =
-      (std::filesystem::temp_directory_path() / ("screens_e2e_" + std::to_string(::getpid())))
-          .string();
-  std::ofstream(input, std::ios::binary) << line;
-  const std::string command = std::string(kPython) +
-                              " " QUINTARA_SOURCE_DIR "/doorkit/terminal/tests/pyte_screen.py " +
-                              std::to_string(rows) + " < " + input;
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove(input);
-  XtermScreen screen;
-  std::istringstream lines(text);
-  for (std::string row; std::getline(lines, row) && row.rfind("cursor ", 0) != 0;) {
-    std::vector<XtermCell> cells;
-    std::istringstream fields(row);
-    for (std::string cell; fields >> cell;) {
-      const size_t colon = cell.find(':');
-      cells.push_back({static_cast<char32_t>(std::stoul(cell.substr(0, colon), nullptr, 16)),
-                       std::stoi(cell.substr(colon + 1), nullptr, 16)});
-    }
-    screen.rows.push_back(std::move(cells));
-  }
+  XtermScreen screen{doorkit::testing::RunPyte(line, rows).cells};
   screen.rows.resize(static_cast<size_t>(rows), std::vector<XtermCell>(80));
   return screen;
 }

@@ -17,20 +17,16 @@
 #include "doorkit/platform/console.h"
 #include "doorkit/terminal/local_screen.h"
 #include "doorkit/terminal/screen_diff.h"
+#include "doorkit/testing/pyte_screen.h"
 
 namespace doorkit {
 namespace {
 
 using namespace std::string_literals;
+using testing::kPython;
+using testing::PyteAvailable;
 
-constexpr const char* kPython = "/usr/bin/python3";
 const std::string kHeader = "\e[?7h\e[40m\e[2J";
-
-bool PyteAvailable() {
-  static const bool available =
-      std::system((std::string(kPython) + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0;
-  return available;
-}
 
 // CP437 text as the caller's UTF-8 terminal gets it: control bytes and escape
 // sequences stay as they are, characters 128-255 become their Unicode glyphs.
@@ -46,48 +42,6 @@ std::string ToTerminal(const std::string& bytes) {
   return out;
 }
 
-struct PyteScreen {
-  std::vector<std::vector<std::pair<char32_t, int>>> cells;  // [row][col]
-  int row = 0, col = 0;
-};
-
-PyteScreen RunPyte(const std::string& bytes, int rows) {
-  const auto input =
-      std::filesystem::temp_directory_path() / ("pyte_in_" + std::to_string(::getpid()) + ".txt");
-  std::ofstream(input, std::ios::binary) << ToTerminal(bytes);
-  const std::string command = std::string(kPython) +
-                              " " QUINTARA_SOURCE_DIR "/doorkit/terminal/tests/pyte_screen.py " +
-                              std::to_string(rows) + " < " + input.string();
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    ::pclose(pipe);
-  }
-  std::filesystem::remove(input);
-
-  PyteScreen screen;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("cursor ", 0) == 0) {
-      std::istringstream(line.substr(7)) >> screen.row >> screen.col;
-      break;
-    }
-    std::vector<std::pair<char32_t, int>> row;
-    std::istringstream cells(line);
-    std::string cell;
-    while (cells >> cell) {
-      const size_t colon = cell.find(':');
-      row.emplace_back(static_cast<char32_t>(std::stoul(cell.substr(0, colon), nullptr, 16)),
-                       std::stoi(cell.substr(colon + 1), nullptr, 16));
-    }
-    screen.cells.push_back(std::move(row));
-  }
-  return screen;
-}
-
 // The cells (and the cursor, unless pyte waits to wrap) where the two differ:
 // the local screen with a window of `rows`, a terminal of `terminalRows` (0: as
 // many), compared over the terminal's rows.
@@ -95,7 +49,7 @@ std::vector<std::string> Differences(const std::string& bytes, int rows, int ter
   if (terminalRows == 0) terminalRows = rows;
   LocalScreen local(rows);
   local.Feed(bytes);
-  const PyteScreen pyte = RunPyte(bytes, terminalRows);
+  const testing::PyteScreen pyte = testing::RunPyte(ToTerminal(bytes), terminalRows);
   std::vector<std::string> out;
   if (static_cast<int>(pyte.cells.size()) != terminalRows) {
     out.push_back("pyte gave " + std::to_string(pyte.cells.size()) + " rows");

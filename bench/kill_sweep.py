@@ -52,7 +52,8 @@ def reset(d, fame):
 
 
 def attach(pid, when, log):
-    inject = f"inject={CALLS}:signal=KILL:when={when}" if when else None
+    # strace counts each call on its own: the n-th of one call is one kill point.
+    inject = f"inject={when[0]}:signal=KILL:when={when[1]}" if when else None
     args = ["strace", "-qq", "-f", "-p", str(pid), "-e", f"trace={CALLS}", "-o", log]
     if inject:
         args[1:1] = ["-e", inject]
@@ -142,25 +143,32 @@ def main():
     log = d + ".strace"
     try:
         reset(d, fame)
-        play_move(d, config, 0, log)
-        calls = sum(1 for _ in open(log))
+        play_move(d, config, None, log)
+        # Every call of the move in order, as (call, its count so far).
+        points, seen = [], {}
+        for line in open(log):
+            name = line.split(None, 1)[1].split("(", 1)[0] if " " in line else ""
+            if name in CALLS.split(","):
+                seen[name] = seen.get(name, 0) + 1
+                points.append((name, seen[name]))
         if verdict(d, fame):
             sys.exit(f"the move itself leaves: {verdict(d, fame)}")
         first = int(sys.argv[4]) if len(sys.argv) > 4 else 1
-        last = int(sys.argv[5]) if len(sys.argv) > 5 else calls
-        print(f"{'hall-of-fame entry' if fame else 'win'}: the move makes {calls} traced calls; "
-              f"killing at {first}..{last}, next holder: {how}", flush=True)
+        last = int(sys.argv[5]) if len(sys.argv) > 5 else len(points)
+        print(f"{'hall-of-fame entry' if fame else 'win'}: the move makes {len(points)} traced "
+              f"calls; killing at {first}..{last}, next holder: {how}", flush=True)
         kills = bad = before = after = 0
         for n in range(first, last + 1):
             reset(d, fame)
-            if not play_move(d, config, n, log):
+            if not play_move(d, config, points[n - 1], log):
                 continue
             kills += 1
             next_holder(d, config, how)
             wrong = verdict(d, fame)
             if wrong:
                 bad += 1
-                print(f"kill at call {n}: {wrong}", flush=True)
+                print(f"kill at call {n} ({points[n - 1][0]} #{points[n - 1][1]}): {wrong}",
+                      flush=True)
             elif open(os.path.join(d, "quintara.dat"), "rb").read() == START:
                 before += 1
             else:

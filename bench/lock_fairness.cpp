@@ -46,7 +46,7 @@ void KernelLockedUpdate(int fd) {
 // One child: its access times in microseconds, written to `out`.
 [[noreturn]] void Child(const std::string& path, bool kernel, double seconds, int gapMillis,
                         int out) {
-  game::GameFile games(path, [](int) {});
+  game::GameFile games(path, {game::RealFileCalls(), {}});
   const int fd = kernel ? open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
   std::vector<float> times;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   const std::string path = std::string(argv[1]) + "/quintara.dat";
   const double seconds = std::atof(argv[2]);
   const int gap = std::atoi(argv[3]);
-  game::GameFile(path, [](int) {}).Create(game::NewGame("Ann", 2));
+  game::GameFile(path, {game::RealFileCalls(), {}}).Create(game::NewGame("Ann", 2));
   const Figures ours = Run(path, false, seconds, gap);
   const Figures ref = Run(path, true, seconds, gap);
   std::printf(

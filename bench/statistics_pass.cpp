@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       return 1;
     close(fd);
     const int runs = records >= 100'000 ? 5 : 30;
-    game::GameFile games(path, [](int) {});
+    game::GameFile games(path, {game::RealFileCalls(), {}});
     int sink = 0;
     const double pass =
         Best([&] { sink += lobby::ComputeStatistics(games.ReadAll(), "Ann", 10).playing; }, runs);

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    game::ReplaceFileAtomically(argv[1], game::GenerateNeighbourFile());
+    game::ReplaceFileAtomically(argv[1], game::GenerateNeighbourFile(), game::RealFileCalls());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "board1gen: %s\n", e.what());
     return 1;

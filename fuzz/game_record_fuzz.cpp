@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::string& path = ScratchFile();
-  auto nobodyElse = [](int) { std::abort(); };  // the file is this process's alone
-  WithLockedFile(path, OpenMode::kMayCreate, nobodyElse, [&](LockedFile& f) {
+  // The file is this process's alone: a wait for its lock is a fault.
+  const FileAccess nobodyElse{RealFileCalls(), [](int) { std::abort(); }};
+  WithLockedFile(nobodyElse, path, OpenMode::kMayCreate, [&](LockedFile& f) {
     f.ReplaceAll(std::string_view(reinterpret_cast<const char*>(data), size));
   });
   GameFile games(path, nobodyElse);

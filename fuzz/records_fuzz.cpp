@@ -13,7 +13,7 @@
 
 namespace {
 
-void NoPause(int) {}
+const game::FileAccess kFiles{game::RealFileCalls(), {}};
 
 template <int kSize, typename Decode, typename Encode>
 void RoundTrip(const uint8_t* data, size_t size, Decode decode, Encode encode) {
@@ -45,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-  game::WhoFile who(path, "1", NoPause);
+  game::WhoFile who(path, "1", kFiles);
   const doorkit::LocalTime now{2026, 12, 31, 1800 * 1000};
   for (const game::WhoRecord& r : who.ReadAll()) (void)game::ShownInList(r, now);
-  const auto scores = game::ReadScores(path, NoPause);
+  const auto scores = game::ReadScores(path, kFiles);
   if (scores.size() > size / game::kScoreRecordSize) std::abort();
   (void)screens::WinsScreenText(scores, 10, screens::BulletinForm::kPlain);
-  const auto fame = game::ReadFame(path);
+  const auto fame = game::ReadFame(path, game::RealFileCalls());
   if (fame.size() != size / game::kFameRecordSize) std::abort();
   (void)screens::FameScreenText(fame, screens::BulletinForm::kAnsi);
   return 0;

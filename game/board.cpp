@@ -129,11 +129,12 @@ std::optional<NeighbourTable> NeighbourTable::Parse(std::string_view bytes, std:
   return table;
 }
 
-std::optional<NeighbourTable> NeighbourTable::Load(const std::string& path, std::string* error) {
+std::optional<NeighbourTable> NeighbourTable::Load(const std::string& path, FileCalls& calls,
+                                                   std::string* error) {
   std::string bytes;
   bool found = false;
   try {
-    found = ReadFileShared(path, bytes, Links::kFollow);
+    found = ReadFileShared(path, bytes, calls, Links::kFollow);
   } catch (const FileError& e) {
     if (error) *error = std::string("board1.dat cannot be read: ") + e.what();
     return std::nullopt;

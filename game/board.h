@@ -26,7 +26,8 @@ class NeighbourTable {
   // Empty optional with `error` set when the file is missing, short (fewer than
   // 58 x 36 bytes) or malformed (an entry outside 0-58, a cell naming itself, a
   // near relation that does not hold both ways): an installation fault.
-  static std::optional<NeighbourTable> Load(const std::string& path, std::string* error);
+  static std::optional<NeighbourTable> Load(const std::string& path, FileCalls& calls,
+                                            std::string* error);
   static std::optional<NeighbourTable> Parse(std::string_view bytes, std::string* error);
   const NeighbourRecord& Of(int cell) const { return records_[cell]; }  // 1..58
 

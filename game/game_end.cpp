@@ -92,10 +92,9 @@ std::optional<Journal> DecodeJournal(std::string_view bytes) {
   return j;
 }
 
-std::string ReadScoresBytes(const std::string& path, const RetryPause& pause, FileCalls& calls) {
+std::string ReadScoresBytes(const std::string& path, const FileAccess& files) {
   std::string bytes;
-  WithLockedFile(calls, path, OpenMode::kMustExist, pause,
-                 [&](LockedFile& f) { bytes = f.ReadAll(); });
+  WithLockedFile(files, path, OpenMode::kMustExist, [&](LockedFile& f) { bytes = f.ReadAll(); });
   return bytes;
 }
 
@@ -121,9 +120,9 @@ void RemoveKilledWritersFiles(const std::string& gameFile, const ScorePaths& pat
   RemoveTemporariesOf(WrittenUnderTheGameLock(gameFile, paths));
 }
 
-void RemoveJournal(const std::string& gameFile) {
+void RemoveJournal(const std::string& gameFile, FileCalls& calls) {
   const std::string path = GameEndJournalPath(gameFile);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+  if (calls.Unlink(path.c_str()) != 0 && errno != ENOENT) {
     std::fprintf(stderr, "quintara: cannot remove %s: %s\n", path.c_str(), std::strerror(errno));
   }
 }
@@ -136,7 +135,7 @@ std::optional<Journal> ReadJournal(const std::string& gameFile, FileCalls& calls
     // Only a damaged disk makes one: nothing in it can be trusted to count.
     std::fprintf(stderr, "quintara: %s is damaged and was removed\n",
                  GameEndJournalPath(gameFile).c_str());
-    RemoveJournal(gameFile);
+    RemoveJournal(gameFile, calls);
   }
   return j;
 }
@@ -165,12 +164,12 @@ bool ScoresStillToWrite(std::string_view content, std::string_view before, std::
 // The end's steps that `j` says are still to do, under the game file's lock.
 // Returns whether the period ended.
 bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& own,
-              const Journal& j, const WriteEndScreens& screens, const RetryPause& pause,
-              const EndStepHook& hook, FileCalls& calls) {
+              const Journal& j, const WriteEndScreens& screens, const FileAccess& files,
+              const EndStepHook& hook) {
   GameBytes current{};
   if (!games.ReadRecord(j.end.number, current) || current != Encode(j.end.closed)) {
     // Killed before the game was closed (or the close failed): nothing counts.
-    RemoveJournal(gameFile);
+    RemoveJournal(gameFile, files.calls);
     return false;
   }
   const ScorePaths paths = PathsOf(j, own);
@@ -184,7 +183,7 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
   // A period that ended has no score file once the win is in: nothing is made.
   const OpenMode mode = ended.periodEnded ? OpenMode::kMustExist : OpenMode::kMayCreate;
   std::string scores;
-  WithLockedFile(calls, paths.scoreFile, mode, pause, [&](LockedFile& f) {
+  WithLockedFile(files, paths.scoreFile, mode, [&](LockedFile& f) {
     scores = f.ReadAll();
     if (!win) return;
     if (ended.periodEnded ? scores == j.scoresBefore
@@ -199,7 +198,7 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
     }
   });
   if (ended.periodEnded) {
-    WithLockedFile(calls, paths.fameFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+    WithLockedFile(files, paths.fameFile, OpenMode::kMayCreate, [&](LockedFile& f) {
       std::string fame = f.ReadAll();
       if (f.RecordCount(kFameRecordSize) == j.fameCountBefore) {
         fame = FameAfterEntry(fame, j.end.winner, j.end.today);
@@ -215,7 +214,7 @@ bool Complete(LockedFile& games, const std::string& gameFile, const ScorePaths& 
   }
   if (screens) screens(ended);
   Hook(hook, EndStep::kScreensWritten);
-  RemoveJournal(gameFile);
+  RemoveJournal(gameFile, files.calls);
   Hook(hook, EndStep::kDone);
   return ended.periodEnded;
 }
@@ -228,10 +227,10 @@ std::string GameEndJournalPath(const std::string& gameFile) {
          "quintara.end";
 }
 
-std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile) {
+std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile, FileCalls& calls) {
   std::string bytes;
   try {
-    if (!ReadFileShared(GameEndJournalPath(gameFile), bytes)) return std::nullopt;
+    if (!ReadFileShared(GameEndJournalPath(gameFile), bytes, calls)) return std::nullopt;
   } catch (const FileError&) {
     return std::nullopt;
   }
@@ -241,8 +240,8 @@ std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile) {
 }
 
 bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths,
-                            const WriteEndScreens& screens, const RetryPause& pause,
-                            const EndStepHook& hook, FileCalls& calls) {
+                            const WriteEndScreens& screens, const FileAccess& files,
+                            const EndStepHook& hook) {
   // Most starts find nothing left, and wait for no lock: a journal or a killed
   // writer's file is there before its lock is (it was made under it).
   struct stat st {};
@@ -251,37 +250,37 @@ bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths
     return false;
   }
   bool pending = false;
-  WithLockedFile(calls, gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
-    pending = CompletePendingGameEndHeld(games, gameFile, paths, true, screens, pause, hook, calls);
+  WithLockedFile(files, gameFile, OpenMode::kMustExist, [&](LockedFile& games) {
+    pending = CompletePendingGameEndHeld(games, gameFile, paths, true, screens, files, hook);
   });
   return pending;
 }
 
 bool CompletePendingGameEndHeld(LockedFile& games, const std::string& gameFile,
                                 const ScorePaths& paths, bool bulletinPathsKnown,
-                                const WriteEndScreens& screens, const RetryPause& pause,
-                                const EndStepHook& hook, FileCalls& calls) {
-  std::optional<Journal> j = ReadJournal(gameFile, calls);
+                                const WriteEndScreens& screens, const FileAccess& files,
+                                const EndStepHook& hook) {
+  std::optional<Journal> j = ReadJournal(gameFile, files.calls);
   // A journal without its bulletins' paths waits for a door, which knows them.
   if (j && !j->bulletins && !bulletinPathsKnown) return false;
   RemoveKilledWritersFiles(gameFile, PathsOf(j.value_or(Journal{}), paths));
   if (!j) return false;
-  Complete(games, gameFile, paths, *j, screens, pause, hook, calls);
+  Complete(games, gameFile, paths, *j, screens, files, hook);
   return true;
 }
 
 EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths, const GameEnd& end,
                            const std::function<bool(const GameRecord&)>& unchanged,
-                           const WriteEndScreens& screens, const RetryPause& pause,
-                           const EndStepHook& hook, FileCalls& calls) {
+                           const WriteEndScreens& screens, const FileAccess& files,
+                           const EndStepHook& hook) {
   EndResult result = EndResult::kGameChanged;
   std::exception_ptr afterClose;
-  WithLockedFile(calls, gameFile, OpenMode::kMustExist, pause, [&](LockedFile& games) {
+  WithLockedFile(files, gameFile, OpenMode::kMustExist, [&](LockedFile& games) {
     result = EndResult::kGameChanged;
     afterClose = nullptr;
     // An end left by another program comes first: the scores are then as it
     // leaves them, which is what this end's journal must find.
-    CompletePendingGameEndHeld(games, gameFile, paths, true, screens, pause, {}, calls);
+    CompletePendingGameEndHeld(games, gameFile, paths, true, screens, files, {});
     Hook(hook, EndStep::kBegun);
     GameBytes bytes{};
     if (!games.ReadRecord(end.number, bytes) || !unchanged(Decode(bytes))) return;
@@ -289,21 +288,21 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
     Journal j;
     j.end = end;
     j.bulletins = {paths.winsAnsi, paths.winsAscii, paths.fameAnsi, paths.fameAscii};
-    j.scoresBefore = ReadScoresBytes(paths.scoreFile, pause, calls);
+    j.scoresBefore = ReadScoresBytes(paths.scoreFile, files);
     bool periodEnds = false;
     if (!end.winner.empty()) ScoresAfterWin(j.scoresBefore, end.winner, end.fameWins, periodEnds);
     if (periodEnds) {
       std::string fame;
-      ReadFileShared(paths.fameFile, fame, calls);
+      ReadFileShared(paths.fameFile, fame, files.calls);
       j.fameCountBefore = static_cast<int32_t>(
           RoundedRecordCount(static_cast<int64_t>(fame.size()), kFameRecordSize));
     }
-    ReplaceFileAtomically(GameEndJournalPath(gameFile), EncodeJournal(j), calls);
+    ReplaceFileAtomically(GameEndJournalPath(gameFile), EncodeJournal(j), files.calls);
     Hook(hook, EndStep::kJournalWritten);
     try {
       games.WriteRecord(end.number, Encode(end.closed));
     } catch (...) {
-      RemoveJournal(gameFile);  // the game stays open: nothing to count
+      RemoveJournal(gameFile, files.calls);  // the game stays open: nothing to count
       throw;
     }
     Hook(hook, EndStep::kGameClosed);
@@ -311,9 +310,8 @@ EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths,
     // hang-up while another node holds the scores) leaves the rest to the journal
     // instead of undoing the close.
     try {
-      result = Complete(games, gameFile, paths, j, screens, pause, hook, calls)
-                   ? EndResult::kPeriodEnded
-                   : EndResult::kFinished;
+      result = Complete(games, gameFile, paths, j, screens, files, hook) ? EndResult::kPeriodEnded
+                                                                         : EndResult::kFinished;
     } catch (...) {
       result = EndResult::kFinished;
       afterClose = std::current_exception();

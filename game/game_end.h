@@ -66,13 +66,13 @@ enum class EndResult { kGameChanged, kFinished, kPeriodEnded };
 // game was closed leaves the journal for the next completion: the win waits.
 EndResult FinishGameRecord(const std::string& gameFile, const ScorePaths& paths, const GameEnd& end,
                            const std::function<bool(const GameRecord&)>& unchanged,
-                           const WriteEndScreens& screens, const RetryPause& pause,
-                           const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
+                           const WriteEndScreens& screens, const FileAccess& files,
+                           const EndStepHook& hook = {});
 
 // Completes an end that a killed or failed program left; true when there was one.
 bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths,
-                            const WriteEndScreens& screens, const RetryPause& pause,
-                            const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
+                            const WriteEndScreens& screens, const FileAccess& files,
+                            const EndStepHook& hook = {});
 
 // The same for a program that already holds the game file's lock (`games`), as
 // QNTMAINT does for its whole run. `bulletinPathsKnown`: `paths` hold the
@@ -80,11 +80,11 @@ bool CompletePendingGameEnd(const std::string& gameFile, const ScorePaths& paths
 // otherwise left for a door. True when an end was completed.
 bool CompletePendingGameEndHeld(LockedFile& games, const std::string& gameFile,
                                 const ScorePaths& paths, bool bulletinPathsKnown,
-                                const WriteEndScreens& screens, const RetryPause& pause,
-                                const EndStepHook& hook = {}, FileCalls& calls = RealFileCalls());
+                                const WriteEndScreens& screens, const FileAccess& files,
+                                const EndStepHook& hook = {});
 
 std::string GameEndJournalPath(const std::string& gameFile);
 // The game a pending end journal closes: its record is not reused meanwhile.
-std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile);
+std::optional<int64_t> PendingGameEndNumber(const std::string& gameFile, FileCalls& calls);
 
 }  // namespace game

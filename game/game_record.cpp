@@ -137,12 +137,12 @@ std::vector<GameRecord> ReadGames(const LockedFile& f) {
 
 }  // namespace
 
-GameFile::GameFile(std::string path, RetryPause pause)
-    : path_(std::move(path)), pause_(std::move(pause)) {}
+GameFile::GameFile(std::string path, FileAccess files)
+    : path_(std::move(path)), files_(std::move(files)) {}
 
 bool GameFile::With(OpenMode mode, const std::function<void(LockedFile&)>& body,
                     bool writes) const {
-  const bool ran = WithLockedFile(path_, mode, pause_, [&](LockedFile& f) {
+  const bool ran = WithLockedFile(files_, path_, mode, [&](LockedFile& f) {
     if (onLocked_) onLocked_();
     body(f);
   });
@@ -152,7 +152,7 @@ bool GameFile::With(OpenMode mode, const std::function<void(LockedFile&)>& body,
 
 bool GameFile::Exists() const {
   struct stat st {};
-  return ::stat(path_.c_str(), &st) == 0;
+  return files_.calls.Stat(path_.c_str(), st) == 0;
 }
 
 std::vector<GameRecord> GameFile::ReadAll() const {
@@ -192,7 +192,7 @@ std::optional<int64_t> GameFile::CreateIf(
         if (!allowed(records)) return;
         int64_t slot = f.RecordCount(kGameRecordSize) + 1;
         // A game whose end is still being counted keeps its record until then.
-        const std::optional<int64_t> ending = PendingGameEndNumber(path_);
+        const std::optional<int64_t> ending = PendingGameEndNumber(path_, files_.calls);
         for (size_t i = 0; i < records.size(); ++i) {
           if (IsOver(records[i]) && ending != static_cast<int64_t>(i) + 1) {
             slot = static_cast<int64_t>(i) + 1;

@@ -91,7 +91,7 @@ int WaitingCount(const std::vector<GameRecord>& records);
 // The game file of one program directory. Each call is one locked sequence.
 class GameFile {
  public:
-  GameFile(std::string path, RetryPause pause);
+  GameFile(std::string path, FileAccess files);
   const std::string& Path() const { return path_; }
   bool Exists() const;
   // Every record, in order (empty when the file does not exist).
@@ -120,7 +120,7 @@ class GameFile {
  private:
   bool With(OpenMode mode, const std::function<void(LockedFile&)>& body, bool writes = false) const;
   std::string path_;
-  RetryPause pause_;
+  FileAccess files_;
   std::function<void()> onLocked_;
   std::function<void()> onWritten_;
 };

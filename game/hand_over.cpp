@@ -56,24 +56,22 @@ std::string ReturnFlagText(const ReturnCall& call) {
          std::to_string(call.seconds) + "\r\n" + std::to_string(call.pid) + "\r\n";
 }
 
-void WriteReturnFlag(const std::string& path, const ReturnCall& call, const RetryPause& pause,
-                     FileCalls& calls) {
-  WithLockedFile(calls, path, OpenMode::kMayCreate, pause,
+void WriteReturnFlag(const std::string& path, const ReturnCall& call, const FileAccess& files) {
+  WithLockedFile(files, path, OpenMode::kMayCreate,
                  [&](LockedFile& f) { f.ReplaceAll(ReturnFlagText(call)); });
 }
 
-bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const RetryPause& pause,
-                    FileCalls& calls) {
+bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const FileAccess& files) {
   bool mine = false;
-  WithLockedFile(calls, path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+  WithLockedFile(files, path, OpenMode::kMustExist, [&](LockedFile& f) {
     mine = LeftFor(f.ReadAll(), now);
     f.Delete();
   });
   return mine;
 }
 
-void DeleteReturnFlag(const std::string& path, const RetryPause& pause) {
-  WithLockedFile(path, OpenMode::kMustExist, pause, [](LockedFile& f) { f.Delete(); });
+void DeleteReturnFlag(const std::string& path, const FileAccess& files) {
+  WithLockedFile(files, path, OpenMode::kMustExist, [](LockedFile& f) { f.Delete(); });
 }
 
 }  // namespace game

@@ -29,13 +29,11 @@ std::string ReturnFlagPath(const std::string& programDir, std::string_view nodeI
 // The flag's text: "This file is only a flag." and a line each for the call.
 std::string ReturnFlagText(const ReturnCall& call);
 // Writes the flag for `call`, replacing one that was there.
-void WriteReturnFlag(const std::string& path, const ReturnCall& call, const RetryPause& pause,
-                     FileCalls& calls = RealFileCalls());
+void WriteReturnFlag(const std::string& path, const ReturnCall& call, const FileAccess& files);
 // Deletes the flag when there is one; true when it was left for `now`: the same
 // caller and process, written at most kReturnFlagSeconds before (or after: a
 // clock stepped back a little across the exec is no other call).
-bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const RetryPause& pause,
-                    FileCalls& calls = RealFileCalls());
-void DeleteReturnFlag(const std::string& path, const RetryPause& pause);
+bool TakeReturnFlag(const std::string& path, const ReturnCall& now, const FileAccess& files);
+void DeleteReturnFlag(const std::string& path, const FileAccess& files);
 
 }  // namespace game

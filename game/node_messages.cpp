@@ -83,9 +83,8 @@ FirstMessage SplitFirstMessage(std::string_view content) {
   return {std::nullopt, {}};
 }
 
-void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause,
-                     FileCalls& calls) {
-  WithLockedFile(calls, path, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
+void SendNodeMessage(const std::string& path, std::string_view line, const FileAccess& files) {
+  WithLockedFile(files, path, OpenMode::kMayCreate, [&](LockedFile& f) {
     // A file whose last line has no end would swallow this message into it.
     std::string text;
     if (f.Size() > 0) {
@@ -97,10 +96,9 @@ void SendNodeMessage(const std::string& path, std::string_view line, const Retry
   });
 }
 
-std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause,
-                                           FileCalls& calls) {
+std::optional<std::string> TakeNodeMessage(const std::string& path, const FileAccess& files) {
   std::optional<std::string> taken;
-  WithLockedFile(calls, path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+  WithLockedFile(files, path, OpenMode::kMustExist, [&](LockedFile& f) {
     taken.reset();
     const std::string content = f.ReadAll();
     FirstMessage first = SplitFirstMessage(content);
@@ -115,8 +113,8 @@ std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryP
   return taken;
 }
 
-void DropNodeMessages(const std::string& path, const RetryPause& pause, FileCalls& calls) {
-  WithLockedFile(calls, path, OpenMode::kMustExist, pause, [](LockedFile& f) { f.Delete(); });
+void DropNodeMessages(const std::string& path, const FileAccess& files) {
+  WithLockedFile(files, path, OpenMode::kMustExist, [](LockedFile& f) { f.Delete(); });
 }
 
 }  // namespace game

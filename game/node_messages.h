@@ -33,15 +33,12 @@ struct FirstMessage {
 };
 FirstMessage SplitFirstMessage(std::string_view content);
 
-void SendNodeMessage(const std::string& path, std::string_view line, const RetryPause& pause,
-                     FileCalls& calls = RealFileCalls());
+void SendNodeMessage(const std::string& path, std::string_view line, const FileAccess& files);
 // The first waiting message, removed from the file (the file deleted when it was
 // the last), as ShownMessage shows it; the others stay for later takes. Empty
 // when no file exists.
-std::optional<std::string> TakeNodeMessage(const std::string& path, const RetryPause& pause,
-                                           FileCalls& calls = RealFileCalls());
+std::optional<std::string> TakeNodeMessage(const std::string& path, const FileAccess& files);
 // Start-up: messages sent while the caller was away are dropped.
-void DropNodeMessages(const std::string& path, const RetryPause& pause,
-                      FileCalls& calls = RealFileCalls());
+void DropNodeMessages(const std::string& path, const FileAccess& files);
 
 }  // namespace game

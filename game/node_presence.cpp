@@ -113,9 +113,9 @@ Presence NodePresenceOf(const std::string& programDir, std::string_view nodeText
   return l.l_type == F_UNLCK ? Presence::kGone : Presence::kLive;
 }
 
-int CleanDeadNodes(const WhoFile& who, const std::string& programDir, FileCalls& calls) {
+int CleanDeadNodes(const WhoFile& who, const std::string& programDir) {
   return who.MarkLeftIf([&](const WhoRecord& r) {
-    return NodePresenceOf(programDir, r.node, calls) == Presence::kGone;
+    return NodePresenceOf(programDir, r.node, who.Files().calls) == Presence::kGone;
   });
 }
 

@@ -27,8 +27,7 @@ class NodePresence {
   // holds its lock, the claim is taken over, so there is no moment without it.
   // Empty when another live call holds the node, or the file cannot be made.
   static std::optional<NodePresence> Claim(const std::string& programDir, std::string_view nodeId,
-                                           int handedFd = -1,
-                                           FileCalls& calls = RealFileCalls());
+                                           int handedFd, FileCalls& calls);
 
   NodePresence(NodePresence&& other) noexcept;
   NodePresence& operator=(NodePresence&& other) noexcept;
@@ -59,12 +58,11 @@ enum class Presence {
 };
 
 // `nodeText` as who.on stores it (trailing blanks are removed here).
-Presence NodePresenceOf(const std::string& programDir, std::string_view nodeText,
-                        FileCalls& calls = RealFileCalls());
+Presence NodePresenceOf(const std::string& programDir, std::string_view nodeText, FileCalls& calls);
 
 // Marks as left (name "Waiting") every record of who.on whose node is kGone;
-// returns how many records were changed. Runs one locked sequence on who.on.
-int CleanDeadNodes(const WhoFile& who, const std::string& programDir,
-                   FileCalls& calls = RealFileCalls());
+// returns how many records were changed. Runs one locked sequence on who.on,
+// every call through who.on's own access.
+int CleanDeadNodes(const WhoFile& who, const std::string& programDir);
 
 }  // namespace game

@@ -1,7 +1,6 @@
 #include "game/scores.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "game/byte_codec.h"
 #include "game/door_files.h"
@@ -21,10 +20,6 @@ std::string StoredName(std::string_view name) {
 
 std::string WithSlash(const std::string& dir) {
   return dir.empty() || dir.back() == '/' ? dir : dir + '/';
-}
-
-void RemoveIfPresent(const std::string& path) {
-  if (!path.empty()) std::remove(path.c_str());
 }
 
 constexpr auto kScoreLayout = [](auto& codec, auto& r) {
@@ -70,38 +65,6 @@ ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
   return p;
 }
 
-bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
-            const RetryPause& pause) {
-  bool reached = false;
-  WithLockedFile(paths.scoreFile, OpenMode::kMayCreate, pause, [&](LockedFile& f) {
-    const std::string after = ScoresAfterWin(f.ReadAll(), winner, fameWins, reached);
-    // The period ends here, under the lock: a win that another node adds from
-    // now on opens a new file and counts in the next period.
-    if (reached) {
-      f.Delete();
-    } else {
-      f.ReplaceAll(after);
-    }
-  });
-  return reached;
-}
-
-void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::string_view today,
-                     const RetryPause& pause) {
-  // The score file went with the winning AddWin. Deleting it again here would
-  // throw away wins that other nodes have already added to the new period.
-  for (const std::string* p : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns, &paths.fameAnsi,
-                               &paths.fameAscii, &paths.twoAns}) {
-    RemoveIfPresent(*p);
-  }
-
-  // Readers take no lock, so the file is replaced whole. Writers still lock the
-  // old file among themselves, so two quick resets cannot drop each other's entry
-  // (the lock follows the path: a writer that waited finds the new file).
-  WithLockedFile(paths.fameFile, OpenMode::kMayCreate, pause,
-                 [&](LockedFile& f) { f.ReplaceAll(FameAfterEntry(f.ReadAll(), winner, today)); });
-}
-
 std::string ScoresAfterWin(std::string_view content, std::string_view winner, int fameWins,
                            bool& reached) {
   const std::string name = StoredName(winner);
@@ -145,17 +108,17 @@ std::string FameAfterEntry(std::string_view content, std::string_view winner,
   return out;
 }
 
-std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause) {
+std::vector<ScoreRecord> ReadScores(const std::string& path, const FileAccess& files) {
   std::vector<ScoreRecord> out;
-  WithLockedFile(path, OpenMode::kMustExist, pause, [&](LockedFile& f) {
+  WithLockedFile(files, path, OpenMode::kMustExist, [&](LockedFile& f) {
     out = ReadRecords<kScoreRecordSize>(f, [](const auto& b) { return DecodeScore(b); });
   });
   return out;
 }
 
-std::vector<FameRecord> ReadFame(const std::string& path) {
+std::vector<FameRecord> ReadFame(const std::string& path, FileCalls& calls) {
   std::string content;
-  if (!ReadFileShared(path, content)) return {};
+  if (!ReadFileShared(path, content, calls)) return {};
   return ReadRecords<kFameRecordSize>(content, [](const auto& b) { return DecodeFame(b); });
 }
 

@@ -41,14 +41,6 @@ struct ScorePaths {
 ScorePaths MakeScorePaths(const std::string& programDir, std::string winsAnsi,
                           std::string winsAscii, std::string fameAnsi, std::string fameAscii);
 
-// One win for `winner` (trimmed name). True when the threshold was reached; then
-// the score file is already gone (deleted under its lock) and EnterHallOfFame
-// must follow once the game is closed.
-bool AddWin(const ScorePaths& paths, std::string_view winner, int fameWins,
-            const RetryPause& pause);
-void EnterHallOfFame(const ScorePaths& paths, std::string_view winner, std::string_view today,
-                     const RetryPause& pause);
-
 // quintara.sco's bytes after one win for `winner` (trimmed name). `reached`: the
 // win ends the period (the file is then deleted; the bytes returned are the old).
 std::string ScoresAfterWin(std::string_view content, std::string_view winner, int fameWins,
@@ -58,7 +50,8 @@ std::string ScoresAfterWin(std::string_view content, std::string_view winner, in
 std::string FameAfterEntry(std::string_view content, std::string_view winner,
                            std::string_view today);
 
-std::vector<ScoreRecord> ReadScores(const std::string& path, const RetryPause& pause);
-std::vector<FameRecord> ReadFame(const std::string& path);
+std::vector<ScoreRecord> ReadScores(const std::string& path, const FileAccess& files);
+// Read without a lock: hofsco.dat is only ever replaced whole.
+std::vector<FameRecord> ReadFame(const std::string& path, FileCalls& calls);
 
 }  // namespace game

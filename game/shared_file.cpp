@@ -250,8 +250,9 @@ bool SameFile(FileCalls& calls, int fd, const std::string& path) {
 
 }  // namespace
 
-bool WithLockedFile(FileCalls& calls, const std::string& path, OpenMode mode,
-                    const RetryPause& pause, const std::function<void(LockedFile&)>& body) {
+bool WithLockedFile(const FileAccess& files, const std::string& path, OpenMode mode,
+                    const std::function<void(LockedFile&)>& body) {
+  FileCalls& calls = files.calls;
   int restarts = 0;
   for (;;) {
     LockedFile file;
@@ -264,7 +265,7 @@ bool WithLockedFile(FileCalls& calls, const std::string& path, OpenMode mode,
         break;
     }
     try {
-      Lock(calls, file.fd_, path, pause);
+      Lock(calls, file.fd_, path, files.pause);
     } catch (...) {
       CloseFd(calls, file.fd_);  // the program ended the call, or the lock failed
       throw;

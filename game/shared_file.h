@@ -24,6 +24,14 @@ namespace game {
 // goes on waiting.
 using RetryPause = std::function<void(int ticks)>;
 
+// What every user of the shared files is handed: the calls each file operation
+// goes through (the system's own, or a test's fake that fills the disk or kills
+// the program at the n-th call) and the program's say while a lock is waited for.
+struct FileAccess {
+  FileCalls& calls;
+  RetryPause pause;
+};
+
 // A real I/O failure (not a refused lock); the sequence's changes were undone.
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -61,7 +69,7 @@ class LockedFile {
   int fd() const { return fd_; }
 
  private:
-  friend bool WithLockedFile(FileCalls&, const std::string&, OpenMode, const RetryPause&,
+  friend bool WithLockedFile(const FileAccess&, const std::string&, OpenMode,
                              const std::function<void(LockedFile&)>&);
   // What the sequence changed, so that a failed write or an abandoned sequence
   // leaves the file as it was found.
@@ -96,20 +104,14 @@ class LockedFile {
 // closed (and the close checked) before returning. With kMustExist and no file: returns false and
 // runs nothing.
 //
-// Every call on the file goes through `calls`.
-bool WithLockedFile(FileCalls& calls, const std::string& path, OpenMode mode,
-                    const RetryPause& pause, const std::function<void(LockedFile&)>& body);
-// The same through the real calls.
-inline bool WithLockedFile(const std::string& path, OpenMode mode, const RetryPause& pause,
-                           const std::function<void(LockedFile&)>& body) {
-  return WithLockedFile(RealFileCalls(), path, mode, pause, body);
-}
+// Every call on the file goes through `files.calls`; a wait asks `files.pause`.
+bool WithLockedFile(const FileAccess& files, const std::string& path, OpenMode mode,
+                    const std::function<void(LockedFile&)>& body);
 
 // Writes a file that others read without the lock: a temporary file of our own
 // naming ("<name>.qtmp.XXXXXX", made with O_EXCL) in the same directory, renamed
 // over `path`. A link at `path` is replaced, never written through.
-void ReplaceFileAtomically(const std::string& path, std::string_view bytes,
-                           FileCalls& calls = RealFileCalls());
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileCalls& calls);
 // A name ReplaceFileAtomically gives its temporary files.
 bool IsTemporaryName(std::string_view name);
 // Removes, from `dir`, the temporary files of that naming last changed more than
@@ -126,11 +128,8 @@ enum class Links { kRefuse, kFollow };
 
 // Reads a whole file without a lock (hofsco.dat and the like); false when it does
 // not exist; FileError when it cannot be read, or is a link that is refused.
-bool ReadFileShared(const std::string& path, std::string& out, FileCalls& calls = RealFileCalls(),
+bool ReadFileShared(const std::string& path, std::string& out, FileCalls& calls,
                     Links links = Links::kRefuse);
-inline bool ReadFileShared(const std::string& path, std::string& out, Links links) {
-  return ReadFileShared(path, out, RealFileCalls(), links);
-}
 
 // Nearest whole number of length / recordLen, halves to even.
 int64_t RoundedRecordCount(int64_t length, int recordLen);

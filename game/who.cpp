@@ -59,8 +59,8 @@ bool ShownInList(const WhoRecord& r, const doorkit::LocalTime& now) {
   return nowSeconds < kHour;
 }
 
-WhoFile::WhoFile(std::string path, std::string nodeId, RetryPause pause)
-    : path_(std::move(path)), nodeId_(std::move(nodeId)), pause_(std::move(pause)) {}
+WhoFile::WhoFile(std::string path, std::string nodeId, FileAccess files)
+    : path_(std::move(path)), nodeId_(std::move(nodeId)), files_(std::move(files)) {}
 
 void WhoFile::SetLocation(std::string_view callerName, std::string_view location,
                           const doorkit::LocalTime& now) {
@@ -72,7 +72,7 @@ void WhoFile::SetLocation(std::string_view callerName, std::string_view location
   fresh.date = doorkit::DateText(now);
   fresh.time = NearestSecond(now);
 
-  WithLockedFile(path_, OpenMode::kMayCreate, pause_, [&](LockedFile& f) {
+  WithLockedFile(files_, path_, OpenMode::kMayCreate, [&](LockedFile& f) {
     bool found = false;
     const std::vector<WhoRecord> records = ReadWho(f);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -91,7 +91,7 @@ void WhoFile::SetLocation(std::string_view callerName, std::string_view location
 
 void WhoFile::MarkLeft() {
   const std::string node = StoredForm(nodeId_, kWhoNodeWidth);
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
+  WithLockedFile(files_, path_, OpenMode::kMustExist, [&](LockedFile& f) {
     const std::vector<WhoRecord> records = ReadWho(f);
     for (size_t i = 0; i < records.size(); ++i) {
       WhoRecord r = records[i];
@@ -104,7 +104,7 @@ void WhoFile::MarkLeft() {
 
 int WhoFile::MarkLeftIf(const std::function<bool(const WhoRecord&)>& gone) const {
   int changed = 0;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) {
+  WithLockedFile(files_, path_, OpenMode::kMustExist, [&](LockedFile& f) {
     changed = 0;
     const std::vector<WhoRecord> records = ReadWho(f);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -120,7 +120,7 @@ int WhoFile::MarkLeftIf(const std::function<bool(const WhoRecord&)>& gone) const
 
 std::vector<WhoRecord> WhoFile::ReadAll() const {
   std::vector<WhoRecord> out;
-  WithLockedFile(path_, OpenMode::kMustExist, pause_, [&](LockedFile& f) { out = ReadWho(f); });
+  WithLockedFile(files_, path_, OpenMode::kMustExist, [&](LockedFile& f) { out = ReadWho(f); });
   return out;
 }
 

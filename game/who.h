@@ -35,7 +35,7 @@ bool ShownInList(const WhoRecord& r, const doorkit::LocalTime& now);
 
 class WhoFile {
  public:
-  WhoFile(std::string path, std::string nodeId, RetryPause pause);
+  WhoFile(std::string path, std::string nodeId, FileAccess files);
   // This node's record(s) get the caller, the location and now; a first visit
   // appends a record. The node identifier is compared in its stored, cut form.
   void SetLocation(std::string_view callerName, std::string_view location,
@@ -45,14 +45,14 @@ class WhoFile {
   // left, in one locked sequence; returns how many.
   int MarkLeftIf(const std::function<bool(const WhoRecord&)>& gone) const;
   std::vector<WhoRecord> ReadAll() const;
-  // The program's say while a lock is waited for, for the node's other files.
-  const RetryPause& Pause() const { return pause_; }
+  // How this program reaches the shared files, for the node's other files.
+  const FileAccess& Files() const { return files_; }
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
   std::string nodeId_;
-  RetryPause pause_;
+  FileAccess files_;
 };
 
 }  // namespace game

@@ -39,7 +39,7 @@ std::string Text(const std::vector<Entry>& entries) {
 
 bool FailureLog::Blocked(const std::string& address, int64_t now) const {
   bool blocked = false;
-  game::WithLockedFile(path_, game::OpenMode::kMustExist, pause_, [&](game::LockedFile& f) {
+  game::WithLockedFile(files_, path_, game::OpenMode::kMustExist, [&](game::LockedFile& f) {
     blocked = false;
     for (const Entry& e : Parse(f.ReadAll())) {
       if (e.address == address && now < e.blockedUntil) blocked = true;
@@ -49,7 +49,7 @@ bool FailureLog::Blocked(const std::string& address, int64_t now) const {
 }
 
 void FailureLog::Count(const std::string& address, int64_t now) const {
-  game::WithLockedFile(path_, game::OpenMode::kMayCreate, pause_, [&](game::LockedFile& f) {
+  game::WithLockedFile(files_, path_, game::OpenMode::kMayCreate, [&](game::LockedFile& f) {
     std::vector<Entry> kept;
     bool found = false;
     for (Entry e : Parse(f.ReadAll())) {

@@ -16,8 +16,8 @@ inline constexpr int64_t kFailureWindowSeconds = 60;
 
 class FailureLog {
  public:
-  FailureLog(std::string path, game::RetryPause pause)
-      : path_(std::move(path)), pause_(std::move(pause)) {}
+  FailureLog(std::string path, game::FileAccess files)
+      : path_(std::move(path)), files_(std::move(files)) {}
   // Whether `address` is refused at `now` (seconds).
   bool Blocked(const std::string& address, int64_t now) const;
   // One more failure of `address`; entries older than the window are dropped.
@@ -25,7 +25,7 @@ class FailureLog {
 
  private:
   std::string path_;
-  game::RetryPause pause_;
+  game::FileAccess files_;
 };
 
 }  // namespace hub

@@ -205,6 +205,9 @@ std::optional<HubOptions> ParseHubOptions(const std::vector<std::string>& args,
 namespace {
 
 int ServeConnection(int argc, char** argv, const std::string& programDir) {
+  // Nothing the front does waits on a caller: a lock another connection holds
+  // is simply waited for.
+  const game::FileAccess files{game::RealFileCalls(), {}};
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = ParseHubOptions(args, error);
@@ -212,16 +215,17 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   std::string hubConfig;
   if (options && LoadMembers(ConfigPathFor(programDir, options->membersPath), members, error)) {
     const std::string cfg = ConfigPathFor(programDir, options->configName);
-    if (!game::ReadFileShared(cfg, hubConfig)) error = "cannot read " + cfg;
+    if (!game::ReadFileShared(cfg, hubConfig, files.calls)) error = "cannot read " + cfg;
   }
   if (!error.empty()) {
     std::fprintf(stderr, "quintara hub: %s\n", error.c_str());
-    doorkit::WriteAll(STDOUT_FILENO, "\x01The league hub is not set up right. Please tell its sysop.\r\n");
+    doorkit::WriteAll(STDOUT_FILENO,
+                      "\x01The league hub is not set up right. Please tell its sysop.\r\n");
     return kExitSetup;
   }
 
   const Peer peer = PeerOf(STDIN_FILENO);
-  const FailureLog failures(programDir + "hubfail.dat", [](int) {});
+  const FailureLog failures(programDir + "hubfail.dat", files);
   const auto now = [] { return static_cast<int64_t>(std::time(nullptr)); };
   std::string tag = "-";
   // One line to the caller, one to the hub's log (the key never goes in it).
@@ -280,13 +284,13 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   for (int n = options->firstNode; n <= options->lastNode && !presence; ++n) {
     nodeId = options->nodePrefix + std::to_string(n);
     nodeNumber = n;
-    presence = game::NodePresence::Claim(programDir, nodeId);
+    presence = game::NodePresence::Claim(programDir, nodeId, -1, files.calls);
   }
   if (!presence) {
     std::fprintf(stderr, "quintara hub: %s tag %s: all nodes in use\n", peer.address.c_str(),
                  member->tag.c_str());
     doorkit::WriteAll(STDOUT_FILENO,
-             "\r\nAll nodes of the league hub are in use. Please call again later.\r\n");
+                      "\r\nAll nodes of the league hub are in use. Please call again later.\r\n");
     return 0;
   }
 
@@ -295,9 +299,9 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   const std::string dropPath = callDir + nodeId + ".d/DOOR32.SYS";
   ::mkdir((callDir + nodeId + ".d").c_str(), 0755);
   const std::string name = doorkit::CleanText(hs.clientUser);
-  game::ReplaceFileAtomically(dropPath, Door32Text(name, member->minutes, nodeNumber));
+  game::ReplaceFileAtomically(dropPath, Door32Text(name, member->minutes, nodeNumber), files.calls);
   const std::string configPath = HubCallConfigPath(programDir, nodeId);
-  game::ReplaceFileAtomically(configPath, CallConfigText(hubConfig, nodeId, dropPath));
+  game::ReplaceFileAtomically(configPath, CallConfigText(hubConfig, nodeId, dropPath), files.calls);
 
   ::setenv("QUINTARA_CALLER", "rlogin", 1);
   ::setenv("QUINTARA_CHARSET", CharsetForTerminal(hs.terminal).c_str(), 1);
@@ -321,7 +325,8 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   doorkit::UndoCarry(handOver);
   std::fprintf(stderr, "quintara hub: cannot start %s: %s\n", program.c_str(),
                std::strerror(errno));
-  doorkit::WriteAll(STDOUT_FILENO, "The door could not be started. Please tell the hub's sysop.\r\n");
+  doorkit::WriteAll(STDOUT_FILENO,
+                    "The door could not be started. Please tell the hub's sysop.\r\n");
   return 1;
 }
 
@@ -336,7 +341,7 @@ int RunHubFront(int argc, char** argv, const std::string& programDir) {
     // A file of the door directory that cannot be used (a full disk, a link).
     std::fprintf(stderr, "quintara hub: %s\n", e.what());
     doorkit::WriteAll(STDOUT_FILENO,
-             "\r\nThe league hub cannot take the call now. Please tell its sysop.\r\n");
+                      "\r\nThe league hub cannot take the call now. Please tell its sysop.\r\n");
     return 1;
   }
 }

@@ -30,7 +30,7 @@ constexpr doorkit::DoorProgram kQuintara{
 // who.on's location of the node: where its caller is in the door.
 std::string WhereOf(const std::string& dir, const std::string& node) {
   try {
-    game::WhoFile who(dir + game::kWhoFileName, node, [](int) {});
+    game::WhoFile who(dir + game::kWhoFileName, node, {game::RealFileCalls(), {}});
     for (const game::WhoRecord& r : who.ReadAll()) {
       if (doorkit::TrimRight(r.node) == node) return doorkit::TrimRight(r.location);
     }

@@ -80,7 +80,7 @@ TurnEnd FinishGame(Session& s, GameView& g, const game::GameRecord& base) {
   const game::EndResult ended = game::FinishGameRecord(
       s.games.Path(), s.scorePaths, end,
       [&](const game::GameRecord& current) { return SameGame(current, base); },
-      screens::WriteEndScreensOfEnd, s.pause);
+      screens::WriteEndScreensOfEnd, s.files);
   RefreshStandings(s);
   if (ended == game::EndResult::kGameChanged) {
     GameChanged(s, g);
@@ -144,7 +144,7 @@ TurnEnd TakeTurn(Session& s, GameView& g) {
 void ShowNodeMessages(Session& s) {
   doorkit::Door& d = s.door;
   while (doorkit::FEXIST(s.nodeMessagePath)) {
-    std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
+    std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.files);
     if (!message) return;
     ClearPromptRow(d);
     Say(d, Colour::kYellow, *message);

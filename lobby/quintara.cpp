@@ -53,7 +53,7 @@ void DrawMenuScreen(Session& s) {
 // was taken.
 void ShowNodeMessages(Session& s) {
   while (doorkit::FEXIST(s.nodeMessagePath)) {
-    std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.pause);
+    std::optional<std::string> message = game::TakeNodeMessage(s.nodeMessagePath, s.files);
     if (!message) return;
     WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, Spaces(76));
     WriteAt(s.door, 23, 1, Colour::kYellow, Colour::kBlack, *message);
@@ -243,7 +243,7 @@ void RefreshStandings(Session& s) {
   const std::string time = twoDigits(seconds / 3600 % 24) + ":" + twoDigits(seconds / 60 % 60);
   try {
     screens::WriteStandings(s.standingsPath, s.games.Path(), s.scorePaths,
-                            doorkit::DateText(now) + " " + time, s.pause);
+                            doorkit::DateText(now) + " " + time, s.files);
   } catch (const game::FileError& e) {
     // The page is for the members' web sites: the call goes on without it.
     std::fprintf(stderr, "quintara: the standings page %s: %s\n", s.standingsPath.c_str(),
@@ -252,11 +252,11 @@ void RefreshStandings(Session& s) {
 }
 
 Session::Session(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
-                 char** args)
-    : DoorCall(d, started, dir, args),
+                 char** args, game::FileCalls& calls)
+    : DoorCall(d, started, dir, args, calls),
       startDatePath(dir + game::kStartDateFileName),
       zeldrikScreenPath(dir + game::kZeldrikScreenFileName),
-      games(dir + game::kGameFileName, pause),
+      games(dir + game::kGameFileName, files),
       scorePaths(game::MakeScorePaths(
           dir, started.config.winsBulletinAnsi, started.config.winsBulletinAscii,
           started.config.fameBulletinAnsi, started.config.fameBulletinAscii)) {
@@ -317,7 +317,7 @@ void StartQuintara(Session& s) {
   // completed before anyone can count another.
   try {
     game::CompletePendingGameEnd(s.games.Path(), s.scorePaths, screens::WriteEndScreensOfEnd,
-                                 s.pause);
+                                 s.files);
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "quintara: a game's end is still to be counted: %s\n", e.what());
   }
@@ -326,14 +326,14 @@ void StartQuintara(Session& s) {
   // pcquin leaves the flag when it hands the caller back: no second greeting, and
   // the messages sent to him while he changed programs wait for him at the menu.
   // Only a new call drops those a previous caller left unread.
-  if (!game::TakeReturnFlag(s.returnFlagPath, s.ThisCall(), s.pause)) {
-    game::DropNodeMessages(s.nodeMessagePath, s.pause);
+  if (!game::TakeReturnFlag(s.returnFlagPath, s.ThisCall(), s.files)) {
+    game::DropNodeMessages(s.nodeMessagePath, s.files);
     screens::ShowOpeningScreen(s.door);
   }
   s.gamesAllowed = s.config.gamesPerPerson > game::kMaxGamesPerPerson ? game::kMaxGamesPerPerson
                                                                       : s.config.gamesPerPerson;
   const std::string line = "\"" + s.door.TheClock().Date() + "\"\r\n";
-  game::WithLockedFile(s.startDatePath, game::OpenMode::kMayCreate, s.pause,
+  game::WithLockedFile(s.files, s.startDatePath, game::OpenMode::kMayCreate,
                        [&](game::LockedFile& f) { f.ReplaceAll(line); });
 }
 
@@ -358,7 +358,7 @@ void MainMenu(Session& s) {
 
 void RunQuintara(doorkit::Door& door, const doorkit::StartedDoor& started,
                  const std::string& programDir, char** argv) {
-  Session s(door, started, programDir, argv);
+  Session s(door, started, programDir, argv, game::RealFileCalls());
   StartQuintara(s);
   MainMenu(s);
 }

@@ -38,7 +38,7 @@ enum class ScreenMode { kMainMenu, kInGame };
 
 struct Session : screens::DoorCall {
   Session(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
-          char** argv);
+          char** argv, game::FileCalls& calls);
 
   std::string startDatePath;
   std::string zeldrikScreenPath;

@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
   doorkit::LocalTime now = doorkit::SystemClock().Now();
   maint::Date today{now.year, now.month, now.day};
   try {
-    maint::RunReport report = maint::Run(
-        gameFile, *limits, today, [](int ticks) { doorkit::DelayTicks(ticks); },
-        screens::WriteEndScreensOfEnd);
+    maint::RunReport report =
+        maint::Run(gameFile, *limits, today,
+                   {game::RealFileCalls(), [](int ticks) { doorkit::DelayTicks(ticks); }},
+                   screens::WriteEndScreensOfEnd);
     for (const std::string& bad : report.unreadableDates) {
       std::fprintf(stderr, "qntmaint: %s has no readable date; left alone\n", bad.c_str());
     }

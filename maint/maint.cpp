@@ -105,8 +105,7 @@ void ForfeitTurn(game::GameRecord& r, int forfeitLimit, std::string_view today) 
 }
 
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause, const game::WriteEndScreens& screens,
-              game::FileCalls& calls) {
+              const game::FileAccess& files, const game::WriteEndScreens& screens) {
   RunReport report;
   const std::string todayText = DateText(today);
   const size_t slash = gameFile.rfind('/');
@@ -116,7 +115,7 @@ RunReport Run(const std::string& gameFile, const Limits& limits, const Date& tod
   auto pass = [&](game::LockedFile& f) {
     report = RunReport{};  // the sequence may restart after an I/O error
     report.completedEnd =
-        game::CompletePendingGameEndHeld(f, gameFile, paths, false, screens, pause, {}, calls);
+        game::CompletePendingGameEndHeld(f, gameFile, paths, false, screens, files);
     const int64_t count = f.RecordCount(game::kGameRecordSize);
     for (int64_t n = 1; n <= count; ++n) {
       game::GameBytes bytes{};
@@ -138,7 +137,7 @@ RunReport Run(const std::string& gameFile, const Limits& limits, const Date& tod
       f.WriteRecord(n, game::Encode(r));
     }
   };
-  game::WithLockedFile(calls, gameFile, game::OpenMode::kMustExist, pause, pass);
+  game::WithLockedFile(files, gameFile, game::OpenMode::kMustExist, pass);
   return report;
 }
 

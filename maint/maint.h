@@ -50,7 +50,6 @@ struct RunReport {
 // that it does not wait for the next call. A missing file is not created. Throws
 // game::FileError on I/O failure.
 RunReport Run(const std::string& gameFile, const Limits& limits, const Date& today,
-              const game::RetryPause& pause, const game::WriteEndScreens& screens = {},
-              game::FileCalls& calls = game::RealFileCalls());
+              const game::FileAccess& files, const game::WriteEndScreens& screens = {});
 
 }  // namespace maint

@@ -122,7 +122,7 @@ void ShowMessage(Pcquin& p, const std::string& message) {
 // key.
 void ShowNodeMessages(Pcquin& p) {
   while (doorkit::FEXIST(p.nodeMessagePath)) {
-    std::optional<std::string> message = game::TakeNodeMessage(p.nodeMessagePath, p.pause);
+    std::optional<std::string> message = game::TakeNodeMessage(p.nodeMessagePath, p.files);
     if (!message) return;
     ShowMessage(p, *message);
   }
@@ -168,8 +168,8 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
 }  // namespace
 
 Pcquin::Pcquin(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
-               char** args)
-    : DoorCall(d, started, dir, args), recordPaths(MakeZeldrikRecordPaths(dir)) {}
+               char** args, game::FileCalls& calls)
+    : DoorCall(d, started, dir, args, calls), recordPaths(MakeZeldrikRecordPaths(dir)) {}
 
 const std::array<std::string_view, 5>& EyePictures() {
   static const std::array<std::string_view, 5> kPictures = {
@@ -330,8 +330,8 @@ void EndZeldrikGame(Pcquin& p) {
   const char* result = caller < zeldrik   ? "HA HA HA HA HA...The Machine Rules Again!"
                        : zeldrik < caller ? "You got lucky this time!!!!"
                                           : "Tie Game!!";
-  UpdateZeldrikRecord(p.recordPaths, zeldrik, caller, p.callerName, d.TheClock(), p.pause);
-  WriteRecordScreen(p.recordPaths, p.pause);
+  UpdateZeldrikRecord(p.recordPaths, zeldrik, caller, p.callerName, d.TheClock(), p.files);
+  WriteRecordScreen(p.recordPaths, p.files);
   ClearMessageLine(d);
   SayOnMessageLine(d, Colour::kYellow,
                    std::string("GAME OVER.  ") + result + "  \x1b[1;33m  Press <ENTER>");
@@ -349,11 +349,11 @@ void ReturnToLobby(Pcquin& p) {
   }
   d.ClearScreen();
   WriteCentred(d, 15, Colour::kBrightCyan, Colour::kBlack, "STAND BY.....Reloading Quintara");
-  game::WriteReturnFlag(p.returnFlagPath, p.ThisCall(), p.pause);
+  game::WriteReturnFlag(p.returnFlagPath, p.ThisCall(), p.files);
   const doorkit::ExecFailure failure = screens::HandOverCall(p, "quintara");
   // No QUINTARA to return to: the flag must not greet the next caller, and this
   // one goes back to the BBS instead of waiting before a dead screen.
-  game::DeleteReturnFlag(p.returnFlagPath, p.pause);
+  game::DeleteReturnFlag(p.returnFlagPath, p.files);
   WriteCentred(d, 17, Colour::kLightRed, Colour::kBlack,
                failure == doorkit::ExecFailure::kMissing
                    ? "Quintara is not installed on this BBS. Please tell the sysop."
@@ -365,15 +365,15 @@ void ReturnToLobby(Pcquin& p) {
 void RepairRecordScreen(Pcquin& p) {
   // A program killed between the record's update and its screen's left the
   // screen of the game before: the record is newer than its screen.
-  struct stat record {}, screen{};
+  struct stat record {
+  }, screen{};
   if (::stat(p.recordPaths.recordFile.c_str(), &record) != 0) return;
-  const bool stale =
-      ::stat(p.recordPaths.screenFile.c_str(), &screen) != 0 ||
-      std::tie(record.st_mtim.tv_sec, record.st_mtim.tv_nsec) >
-          std::tie(screen.st_mtim.tv_sec, screen.st_mtim.tv_nsec);
+  const bool stale = ::stat(p.recordPaths.screenFile.c_str(), &screen) != 0 ||
+                     std::tie(record.st_mtim.tv_sec, record.st_mtim.tv_nsec) >
+                         std::tie(screen.st_mtim.tv_sec, screen.st_mtim.tv_nsec);
   if (!stale) return;
   try {
-    WriteRecordScreen(p.recordPaths, p.pause);
+    WriteRecordScreen(p.recordPaths, p.files);
   } catch (const game::FileError& e) {
     std::fprintf(stderr, "pcquin: %s\n", e.what());
   }
@@ -381,7 +381,7 @@ void RepairRecordScreen(Pcquin& p) {
 
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
-  Pcquin p(door, started, programDir, argv);
+  Pcquin p(door, started, programDir, argv, game::RealFileCalls());
   p.ReadBoardData();
   RepairRecordScreen(p);
   // The node's message file stays: what was sent while the caller changed

@@ -23,7 +23,7 @@ namespace opponent {
 // record of the game file's layout so the board screen can show it.
 struct Pcquin : screens::DoorCall {
   Pcquin(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
-         char** argv);
+         char** argv, game::FileCalls& calls);
 
   ZeldrikRecordPaths recordPaths;
 

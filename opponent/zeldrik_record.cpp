@@ -5,6 +5,8 @@
 
 #include "doorkit/base/decimal.h"
 #include "doorkit/base/outside_text.h"
+#include "doorkit/base/text_pieces.h"
+#include "game/byte_codec.h"
 #include "game/door_files.h"
 #include "game/game_record.h"
 
@@ -15,11 +17,10 @@ namespace {
 constexpr int kFirstWidth = 20;   // wins, or a winner's name
 constexpr int kSecondWidth = 10;  // losses, or the date of the win
 
-void PutText(uint8_t* out, std::string_view text, int width) {
-  for (int i = 0; i < width; ++i) {
-    out[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
-  }
-}
+constexpr auto kZeldrikLayout = [](auto& codec, auto& r) {
+  codec.Text(r.first, kFirstWidth);
+  codec.Text(r.second, kSecondWidth);
+};
 
 // The largest count whose text (a blank and the digits) still fits `width`.
 int32_t FieldMax(int width) {
@@ -28,10 +29,11 @@ int32_t FieldMax(int width) {
   return static_cast<int32_t>(max - 1);
 }
 
-// One more, never past what the field can show.
+// One more, never past what the field can show. A count is written with one
+// leading blank (a minus sign when negative), then the digits.
 std::string Raised(std::string_view field, int width) {
   const int32_t value = CountValue(field);
-  return CountText(value < FieldMax(width) ? value + 1 : value);
+  return doorkit::SignedNumText(value < FieldMax(width) ? value + 1 : value);
 }
 
 // Another node wrote the file: control bytes would reach every caller's screen.
@@ -50,18 +52,12 @@ std::string WithSlash(const std::string& dir) {
 }  // namespace
 
 std::array<uint8_t, kZeldrikRecordSize> EncodeZeldrikRecord(const ZeldrikRecord& r) {
-  std::array<uint8_t, kZeldrikRecordSize> out{};
-  PutText(&out[0], r.first, kFirstWidth);
-  PutText(&out[kFirstWidth], r.second, kSecondWidth);
-  return out;
+  return game::EncodeLayout<kZeldrikRecordSize>(r, kZeldrikLayout);
 }
 
 ZeldrikRecord DecodeZeldrikRecord(std::span<const uint8_t, kZeldrikRecordSize> bytes) {
-  const auto* text = reinterpret_cast<const char*>(bytes.data());
-  return {std::string(text, kFirstWidth), std::string(text + kFirstWidth, kSecondWidth)};
+  return game::DecodeLayout<ZeldrikRecord>(bytes, kZeldrikLayout);
 }
-
-std::string CountText(int32_t n) { return (n < 0 ? "" : " ") + std::to_string(n); }
 
 int32_t CountValue(std::string_view field) {
   return static_cast<int32_t>(doorkit::WholeNumber(field, doorkit::number_rule::kRecordCount));
@@ -88,7 +84,7 @@ std::string RecordAfterGame(std::string_view content, int zeldrikCells, int call
   // the record is not listed.
   if (content.size() < static_cast<size_t>(kZeldrikRecordSize)) {
     out.clear();
-    put(1, {CountText(zeldrikWon ? 1 : 0), CountText(callerWon ? 1 : 0)});
+    put(1, {doorkit::SignedNumText(zeldrikWon ? 1 : 0), doorkit::SignedNumText(callerWon ? 1 : 0)});
     return out;
   }
   if (!zeldrikWon && !callerWon) return out;
@@ -100,8 +96,7 @@ std::string RecordAfterGame(std::string_view content, int zeldrikCells, int call
     std::array<uint8_t, kZeldrikRecordSize> buf{};
     // A record cut short at the end reads as blank.
     if (!game::WholeRecordAt(content, static_cast<size_t>(k - 1), buf)) continue;
-    const ZeldrikRecord r = DecodeZeldrikRecord(buf);
-    old[static_cast<size_t>(k)] = {game::Trimmed(r.first), game::Trimmed(r.second)};
+    old[static_cast<size_t>(k)] = DecodeZeldrikRecord(buf);
   }
   const ZeldrikRecord& counts = old[1];
   if (zeldrikWon) {
@@ -118,9 +113,9 @@ std::string RecordAfterGame(std::string_view content, int zeldrikCells, int call
 
 void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
                          std::string_view callerName, doorkit::Clock& clock,
-                         const game::RetryPause& pause, game::FileCalls& calls) {
+                         const game::FileAccess& files) {
   const std::string today = clock.Date();
-  game::WithLockedFile(calls, paths.recordFile, game::OpenMode::kMayCreate, pause,
+  game::WithLockedFile(files, paths.recordFile, game::OpenMode::kMayCreate,
                        [&](game::LockedFile& f) {
                          // Only a holder of this lock makes temporary files of pcwin.sco.
                          game::RemoveTemporariesOf({paths.recordFile});
@@ -173,14 +168,14 @@ std::string RecordScreen(const std::vector<ZeldrikRecord>& records) {
   return out;
 }
 
-void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::RetryPause& pause) {
+void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::FileAccess& files) {
   game::WithLockedFile(
-      paths.recordFile, game::OpenMode::kMustExist, pause, [&](game::LockedFile& f) {
+      files, paths.recordFile, game::OpenMode::kMustExist, [&](game::LockedFile& f) {
         std::vector<ZeldrikRecord> records;
         const int64_t count =
             std::min<int64_t>(f.RecordCount(kZeldrikRecordSize), kZeldrikRecordLimit);
         for (int64_t k = 1; k <= count; ++k) records.push_back(ReadOrBlank(f, k));
-        game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records));
+        game::ReplaceFileAtomically(paths.screenFile, RecordScreen(records), files.calls);
       });
 }
 

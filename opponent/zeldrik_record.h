@@ -18,8 +18,10 @@ inline constexpr int kZeldrikRecordSize = 30;
 // Record 1 holds the counts, records 2-11 the winners, newest first.
 inline constexpr int kZeldrikRecordLimit = 11;
 
-// Two blank-padded text fields. Record 1: wins (20) and losses (10) as decimal
-// text; records 2-11: a winner's name (20) and the date of the win (10).
+// Two blank-padded text fields (in memory without their trailing blanks).
+// Record 1: wins (20) and losses (10) as decimal text, a leading blank or minus
+// sign before the digits; records 2-11: a winner's name (20) and the date of the
+// win (10).
 struct ZeldrikRecord {
   std::string first;   // 20
   std::string second;  // 10
@@ -28,9 +30,6 @@ struct ZeldrikRecord {
 std::array<uint8_t, kZeldrikRecordSize> EncodeZeldrikRecord(const ZeldrikRecord& r);
 ZeldrikRecord DecodeZeldrikRecord(std::span<const uint8_t, kZeldrikRecordSize> bytes);
 
-// A count as the file writes it: one leading blank (a minus sign when negative),
-// then the digits.
-std::string CountText(int32_t n);
 // A count field read back by number_rule::kRecordCount (a field of blanks or
 // without a number is 0).
 int32_t CountValue(std::string_view field);
@@ -49,8 +48,7 @@ ZeldrikRecordPaths MakeZeldrikRecordPaths(const std::string& programDir);
 // cut to 20 characters. game::FileError on a real I/O failure.
 void UpdateZeldrikRecord(const ZeldrikRecordPaths& paths, int zeldrikCells, int callerCells,
                          std::string_view callerName, doorkit::Clock& clock,
-                         const game::RetryPause& pause,
-                         game::FileCalls& calls = game::RealFileCalls());
+                         const game::FileAccess& files);
 // pcwin.sco's bytes after that game (`content` as found, empty when missing).
 std::string RecordAfterGame(std::string_view content, int zeldrikCells, int callerCells,
                             std::string_view callerName, std::string_view today);
@@ -62,6 +60,6 @@ std::string RecordScreen(const std::vector<ZeldrikRecord>& records);
 // until the new screen has replaced the old whole, so a node showing the screen
 // never sees half of it and two rewrites never interleave. Nothing happens while
 // pcwin.sco does not exist. game::FileError on a real I/O failure.
-void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::RetryPause& pause);
+void WriteRecordScreen(const ZeldrikRecordPaths& paths, const game::FileAccess& files);
 
 }  // namespace opponent

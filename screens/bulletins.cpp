@@ -152,10 +152,10 @@ namespace {
 // The BBS shows these files without a lock, so each is replaced whole. A path the
 // sysop configured that cannot be written is skipped: the game goes on, the
 // other screens are still written, and the sysop reads why on standard error.
-void WriteScreen(const std::string& path, const std::string& text) {
+void WriteScreen(const std::string& path, const std::string& text, game::FileCalls& calls) {
   if (path.empty()) return;
   try {
-    game::ReplaceFileAtomically(path, text);
+    game::ReplaceFileAtomically(path, text, calls);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quintara: bulletin not written: %s\n", e.what());
   }
@@ -163,45 +163,49 @@ void WriteScreen(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void WriteWinsScreens(const game::ScorePaths& paths, int fameWins, const game::RetryPause& pause) {
+void WriteWinsScreens(const game::ScorePaths& paths, int fameWins, const game::FileAccess& files) {
   std::vector<game::ScoreRecord> records;
   try {
-    records = game::ReadScores(paths.scoreFile, pause);
+    records = game::ReadScores(paths.scoreFile, files);
   } catch (const game::FileError&) {
     // Better the last good screens than a table emptied by a read error.
     return;
   }
-  WriteScreen(paths.winsAnsi, WinsScreenText(records, fameWins, BulletinForm::kAnsi));
-  WriteScreen(paths.oneAns, WinsScreenText(records, fameWins, BulletinForm::kAnsiWithPrompt));
-  WriteScreen(paths.winsAscii, WinsScreenText(records, fameWins, BulletinForm::kPlain));
+  WriteScreen(paths.winsAnsi, WinsScreenText(records, fameWins, BulletinForm::kAnsi), files.calls);
+  WriteScreen(paths.oneAns, WinsScreenText(records, fameWins, BulletinForm::kAnsiWithPrompt),
+              files.calls);
+  WriteScreen(paths.winsAscii, WinsScreenText(records, fameWins, BulletinForm::kPlain),
+              files.calls);
 }
 
-void WriteFameScreens(const game::ScorePaths& paths) {
-  const std::vector<game::FameRecord> records = game::ReadFame(paths.fameFile);
-  WriteScreen(paths.fameAnsi, FameScreenText(records, BulletinForm::kAnsi));
-  WriteScreen(paths.twoAns, FameScreenText(records, BulletinForm::kAnsiWithPrompt));
-  WriteScreen(paths.fameAscii, FameScreenText(records, BulletinForm::kPlain));
+void WriteFameScreens(const game::ScorePaths& paths, game::FileCalls& calls) {
+  const std::vector<game::FameRecord> records = game::ReadFame(paths.fameFile, calls);
+  WriteScreen(paths.fameAnsi, FameScreenText(records, BulletinForm::kAnsi), calls);
+  WriteScreen(paths.twoAns, FameScreenText(records, BulletinForm::kAnsiWithPrompt), calls);
+  WriteScreen(paths.fameAscii, FameScreenText(records, BulletinForm::kPlain), calls);
 }
 
-void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended) {
+void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended,
+                     game::FileCalls& calls) {
   if (!ended.periodEnded) {
-    WriteScreen(paths.winsAnsi, WinsScreenText(ended.scores, fameWins, BulletinForm::kAnsi));
-    WriteScreen(paths.oneAns,
-                WinsScreenText(ended.scores, fameWins, BulletinForm::kAnsiWithPrompt));
-    WriteScreen(paths.winsAscii, WinsScreenText(ended.scores, fameWins, BulletinForm::kPlain));
+    WriteScreen(paths.winsAnsi, WinsScreenText(ended.scores, fameWins, BulletinForm::kAnsi), calls);
+    WriteScreen(paths.oneAns, WinsScreenText(ended.scores, fameWins, BulletinForm::kAnsiWithPrompt),
+                calls);
+    WriteScreen(paths.winsAscii, WinsScreenText(ended.scores, fameWins, BulletinForm::kPlain),
+                calls);
     return;
   }
   // The next period's screens come with its first game end.
   for (const std::string* p : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns}) {
-    if (!p->empty()) std::remove(p->c_str());
+    if (!p->empty()) calls.Unlink(p->c_str());
   }
-  WriteScreen(paths.fameAnsi, FameScreenText(ended.fame, BulletinForm::kAnsi));
-  WriteScreen(paths.twoAns, FameScreenText(ended.fame, BulletinForm::kAnsiWithPrompt));
-  WriteScreen(paths.fameAscii, FameScreenText(ended.fame, BulletinForm::kPlain));
+  WriteScreen(paths.fameAnsi, FameScreenText(ended.fame, BulletinForm::kAnsi), calls);
+  WriteScreen(paths.twoAns, FameScreenText(ended.fame, BulletinForm::kAnsiWithPrompt), calls);
+  WriteScreen(paths.fameAscii, FameScreenText(ended.fame, BulletinForm::kPlain), calls);
 }
 
 void WriteEndScreensOfEnd(const game::EndedScores& ended) {
-  WriteEndScreens(ended.paths, ended.fameWins, ended);
+  WriteEndScreens(ended.paths, ended.fameWins, ended, game::RealFileCalls());
 }
 
 }  // namespace screens

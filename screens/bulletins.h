@@ -16,13 +16,15 @@ std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fa
                            BulletinForm form);
 std::string FameScreenText(const std::vector<game::FameRecord>& records, BulletinForm form);
 
-void WriteWinsScreens(const game::ScorePaths& paths, int fameWins, const game::RetryPause& pause);
-void WriteFameScreens(const game::ScorePaths& paths);
+void WriteWinsScreens(const game::ScorePaths& paths, int fameWins, const game::FileAccess& files);
+void WriteFameScreens(const game::ScorePaths& paths, game::FileCalls& calls);
 // The screens at the end of a game, from the files as the end left them: the
 // current-wins set, or, when the win ended the period, the hall-of-fame set with
 // the current-wins set removed.
-void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended);
-// The same at the paths and threshold of the node whose game ended.
+void WriteEndScreens(const game::ScorePaths& paths, int fameWins, const game::EndedScores& ended,
+                     game::FileCalls& calls);
+// The same at the paths and threshold of the node whose game ended, through the
+// system's calls.
 void WriteEndScreensOfEnd(const game::EndedScores& ended);
 
 }  // namespace screens

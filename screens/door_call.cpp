@@ -13,7 +13,7 @@
 namespace screens {
 
 DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
-                   char** args)
+                   char** args, game::FileCalls& calls)
     : door(d),
       programName(started.programName),
       config(started.config),
@@ -23,16 +23,17 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
       storedName(game::StoredName(callerName)),
       // Asked while a shared file's lock is waited for: a hang-up ends the call
       // there, before the sequence has done anything.
-      pause([&d](int ticks) {
-        if (ticks > 0) d.DelayTicks(ticks);
-        d.ExitIfHungUp();
-      }),
+      files{calls,
+            [&d](int ticks) {
+              if (ticks > 0) d.DelayTicks(ticks);
+              d.ExitIfHungUp();
+            }},
       nodeMessagePath(game::NodeMessagePath(dir, started.config.nodeId)),
       returnFlagPath(game::ReturnFlagPath(dir, started.config.nodeId)),
       boardDataPath(dir + game::kBoardDataFileName),
-      who(dir + game::kWhoFileName, started.config.nodeId, pause),
+      who(dir + game::kWhoFileName, started.config.nodeId, files),
       presence(game::NodePresence::Claim(dir, started.config.nodeId,
-                                         d.HandedOver() ? d.HandedOver()->presenceFd : -1)) {
+                                         d.HandedOver() ? d.HandedOver()->presenceFd : -1, calls)) {
   door.SetCallPresence(presence ? presence->fd() : -1);
   // A message written to this node wakes the program's waits at once.
   door.WatchFile(nodeMessagePath);
@@ -40,7 +41,7 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
 
 void DoorCall::ReadBoardData() {
   std::string error;
-  neighbours = game::NeighbourTable::Load(boardDataPath, &error);
+  neighbours = game::NeighbourTable::Load(boardDataPath, files.calls, &error);
   if (neighbours) return;
   std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.c_str());
   using doorkit::Colour;

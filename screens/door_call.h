@@ -1,5 +1,6 @@
 // What both door programs know of the call they serve: the caller, the node's
-// own files, who.on, and the pause that a wait for a shared file asks.
+// own files, who.on, and the access to the shared files (the calls they go
+// through and the pause that a wait for one asks).
 #pragma once
 
 #include <optional>
@@ -18,7 +19,7 @@ namespace screens {
 
 struct DoorCall {
   DoorCall(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
-           char** argv);
+           char** argv, game::FileCalls& calls);
 
   // The call's first step in either door, before anything is shown: board1.dat
   // into `neighbours`. A file that cannot be used is the sysop's to mend: the
@@ -33,7 +34,7 @@ struct DoorCall {
   char** argv;
   std::string callerName;  // proper case, trailing blanks removed
   std::string storedName;  // the form a 20-character field holds it in
-  game::RetryPause pause;
+  game::FileAccess files;
 
   std::string nodeMessagePath;
   std::string returnFlagPath;

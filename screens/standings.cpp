@@ -108,12 +108,14 @@ std::string StandingsHtml(const std::vector<game::GameRecord>& games,
 
 void WriteStandings(const std::string& path, const std::string& gameFile,
                     const game::ScorePaths& paths, std::string_view updated,
-                    const game::RetryPause& pause) {
+                    const game::FileAccess& files) {
   if (path.empty()) return;
-  const game::GameFile games(gameFile, pause);
+  const game::GameFile games(gameFile, files);
   game::ReplaceFileAtomically(
-      path, StandingsHtml(games.ReadAll(), game::ReadScores(paths.scoreFile, pause),
-                          game::ReadFame(paths.fameFile), updated));
+      path,
+      StandingsHtml(games.ReadAll(), game::ReadScores(paths.scoreFile, files),
+                    game::ReadFame(paths.fameFile, files.calls), updated),
+      files.calls);
 }
 
 }  // namespace screens

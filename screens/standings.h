@@ -24,6 +24,6 @@ std::string HtmlEscaped(std::string_view utf8);
 // `path` through a temporary file and a rename. Nothing when `path` is empty.
 void WriteStandings(const std::string& path, const std::string& gameFile,
                     const game::ScorePaths& paths, std::string_view updated,
-                    const game::RetryPause& pause);
+                    const game::FileAccess& files);
 
 }  // namespace screens

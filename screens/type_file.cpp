@@ -9,7 +9,8 @@ namespace screens {
 
 void TypeFile(doorkit::Door& door, const std::string& path) {
   std::string bytes;
-  if (!game::ReadFileShared(path, bytes)) return;
+  // A display file, not a record the nodes share: read through the system's calls.
+  if (!game::ReadFileShared(path, bytes, game::RealFileCalls())) return;
   // Every file starts at the top of a clear screen, also one that does not clear
   // or home by itself (a sysop's own, an older one), on every kind of terminal.
   door.ClearScreen();

@@ -43,7 +43,7 @@ int WhoIsPlayingList(doorkit::Door& door, const game::WhoFile& who) {
   for (const game::WhoRecord& r : who.ReadAll()) {
     if (!game::ShownInList(r, now)) continue;
     // A record whose door died without marking it left: the node is free.
-    if (game::NodePresenceOf(dir, r.node) == game::Presence::kGone) continue;
+    if (game::NodePresenceOf(dir, r.node, who.Files().calls) == game::Presence::kGone) continue;
     ++shown;
     const int row = shown + 4;
     door.GotoXY(row, 22);
@@ -104,13 +104,13 @@ void SendMessageCommand(doorkit::Door& door, const game::WhoFile& who,
   if (message.empty()) return;
 
   game::SendNodeMessage(game::NodeMessagePath(programDir, node),
-                        game::BuildMessageLine(callerName, message), who.Pause());
+                        game::BuildMessageLine(callerName, message), who.Files());
 }
 
 void MarkLeftAtCallEnd(doorkit::Door& door, const std::string& whoPath, const std::string& nodeId) {
   door.AtCallEnd([whoPath, nodeId] {
     // The call is over: a lock another node holds is simply waited for.
-    game::WhoFile(whoPath, nodeId, [](int) {}).MarkLeft();
+    game::WhoFile(whoPath, nodeId, {game::RealFileCalls(), {}}).MarkLeft();
   });
 }
 

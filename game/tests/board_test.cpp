@@ -161,14 +161,14 @@ TEST(NeighbourTableTest, LoadKeepsTheFilesEntryOrder) {
   const std::string dir = ::mkdtemp(tmpl);
   const std::string path = dir + "/board1.dat";
   std::string error;
-  EXPECT_FALSE(NeighbourTable::Load(path, &error));
+  EXPECT_FALSE(NeighbourTable::Load(path, RealFileCalls(), &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
 
   // Cell 1's near list written as 4 3 2, and a longer file than needed.
   std::string bytes = GenerateNeighbourFile() + "trailing";
   bytes[0] = 4, bytes[4] = 2;
   std::ofstream(path, std::ios::binary) << bytes;
-  const auto table = NeighbourTable::Load(path, &error);
+  const auto table = NeighbourTable::Load(path, RealFileCalls(), &error);
   ASSERT_TRUE(table) << error;
   EXPECT_EQ(table->Of(1).near, (std::array<int16_t, 6>{4, 3, 2, 0, 0, 0}));
   fs::remove_all(dir);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game_record.h"
+#include "game/testing/real_files.h"
 
 namespace game {
 namespace {
@@ -29,7 +30,7 @@ class ConcurrencyTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  GameFile Games() const { return GameFile(path_, ShortPause); }
+  GameFile Games() const { return GameFile(path_, testing::RealFiles(ShortPause)); }
 
   // Runs `work(i)` in `n` child processes at once; returns their exit codes, each
   // the child's own count of what it achieved (-1 for a crash).

@@ -19,6 +19,7 @@
 #include "game/game_record.h"
 #include "game/scores.h"
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 
 namespace game {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFameWins = 3;
-const RetryPause kNoPause = [](int) {};
+const FileAccess kFiles = testing::RealFiles();
 
 class GameEndTest : public ::testing::Test {
  protected:
@@ -48,7 +49,7 @@ class GameEndTest : public ::testing::Test {
     open.player2 = Field("Bob", 20);
     open.turnName = open.player1;
     open.status = Field("12-30-2026", 10);
-    GameFile(gameFile_, kNoPause).Create(open);
+    GameFile(gameFile_, kFiles).Create(open);
     open_ = open;
     closed_ = open;
     closed_.lastMove = Field("GAME OVER. WINNER IS Ann", 50);
@@ -69,10 +70,10 @@ class GameEndTest : public ::testing::Test {
     const GameEnd end{1, closed_, "Ann", "12-31-2026", kFameWins};
     return FinishGameRecord(
         gameFile_, paths_, end, [this](const GameRecord& r) { return Encode(r) == Encode(open_); },
-        Screens(), kNoPause, hook, calls_);
+        Screens(), {calls_, {}}, hook);
   }
   bool CompletePending(const EndStepHook& hook = {}) {
-    return CompletePendingGameEnd(gameFile_, paths_, Screens(), kNoPause, hook);
+    return CompletePendingGameEnd(gameFile_, paths_, Screens(), kFiles, hook);
   }
   // Runs `run` in a child that kills itself before its n-th file call; false
   // when it got through without being killed.
@@ -91,7 +92,7 @@ class GameEndTest : public ::testing::Test {
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
-  bool GameClosed() { return Encode(*GameFile(gameFile_, kNoPause).Read(1)) == Encode(closed_); }
+  bool GameClosed() { return Encode(*GameFile(gameFile_, kFiles).Read(1)) == Encode(closed_); }
   // The bulletins as the programs write them: one file a set, for the checks.
   WriteEndScreens Screens() {
     return [this](const EndedScores& e) {
@@ -102,15 +103,15 @@ class GameEndTest : public ::testing::Test {
         text += Unpadded(r.name) + "=" + std::to_string(r.wins) + ";";
       }
       for (const FameRecord& r : e.fame) text += Unpadded(r.name) + "@" + r.date + ";";
-      ReplaceFileAtomically(one, text);
+      ReplaceFileAtomically(one, text, RealFileCalls());
     };
   }
 
   EndResult FinishWith(FileCalls& calls) {
     const GameEnd end{1, closed_, "Ann", "12-31-2026", kFameWins};
-    return FinishGameRecord(
-        gameFile_, paths_, end, [this](const GameRecord& r) { return Encode(r) == Encode(open_); },
-        Screens(), kNoPause, {}, calls);
+    return FinishGameRecord(gameFile_, paths_, end,
+                            [this](const GameRecord& r) { return Encode(r) == Encode(open_); },
+                            Screens(), {calls, {}});
   }
 
   // Runs `run` in a child killed with SIGKILL when the hook reaches `at`.
@@ -138,13 +139,13 @@ class GameEndTest : public ::testing::Test {
   // The files as one finished end leaves them (`counted`), or as none did.
   void ExpectEnded(bool counted, bool periodEnds, const std::string& where) {
     SCOPED_TRACE(where);
-    const GameRecord game = *GameFile(gameFile_, kNoPause).Read(1);
+    const GameRecord game = *GameFile(gameFile_, kFiles).Read(1);
     EXPECT_EQ(Encode(game), Encode(counted ? closed_ : open_));
     EXPECT_FALSE(fs::exists(GameEndJournalPath(gameFile_)));
     for (const auto& e : fs::directory_iterator(dir_)) {
       EXPECT_FALSE(IsTemporaryName(e.path().filename().string())) << e.path();
     }
-    const std::vector<FameRecord> fame = ReadFame(paths_.fameFile);
+    const std::vector<FameRecord> fame = ReadFame(paths_.fameFile, RealFileCalls());
     if (counted && periodEnds) {
       EXPECT_FALSE(fs::exists(paths_.scoreFile));
       ASSERT_EQ(fame.size(), 2u);
@@ -155,7 +156,7 @@ class GameEndTest : public ::testing::Test {
       return;
     }
     EXPECT_EQ(fame.size(), 1u);
-    const std::vector<ScoreRecord> scores = ReadScores(paths_.scoreFile, kNoPause);
+    const std::vector<ScoreRecord> scores = ReadScores(paths_.scoreFile, kFiles);
     const int before = periodEnds ? kFameWins - 1 : 1;
     ASSERT_EQ(scores.size(), 2u);
     EXPECT_EQ(Unpadded(scores[1].name), "Ann");
@@ -243,7 +244,7 @@ TEST_F(GameEndTest, ACompletionKilledBeforeAnyFileCallIsCompletedByTheNext) {
       Prepare(periodEnds ? kFameWins - 1 : 1);
       KilledAt(EndStep::kGameClosed, [this](const EndStepHook& hook) { Finish(hook); });
       const bool killed = KilledAtCall(n, [this](FileCalls& calls) {
-        CompletePendingGameEnd(gameFile_, paths_, Screens(), kNoPause, {}, calls);
+        CompletePendingGameEnd(gameFile_, paths_, Screens(), {calls, {}});
       });
       CompletePending();
       ExpectEnded(true, periodEnds,
@@ -300,28 +301,27 @@ TEST_F(GameEndTest, AFullDiskAtAnyWriteLosesNoWin) {
 TEST_F(GameEndTest, AGameWhoseEndWaitsKeepsItsRecordAndAnotherNodesEndCompletesItFirst) {
   Prepare(1);
   KilledAt(EndStep::kGameClosed, [this](const EndStepHook& hook) { Finish(hook); });
-  ASSERT_EQ(PendingGameEndNumber(gameFile_), 1);
+  ASSERT_EQ(PendingGameEndNumber(gameFile_, RealFileCalls()), 1);
   // A new game does not take the closed record while its win is uncounted.
-  EXPECT_EQ(GameFile(gameFile_, kNoPause).Create(NewGame("Dan", 2)), 2);
+  EXPECT_EQ(GameFile(gameFile_, kFiles).Create(NewGame("Dan", 2)), 2);
   // Another game's end on another node counts the waiting win first.
   GameRecord other = NewGame("Bob", 2);
   other.player2 = Field("Eve", 20);
   other.status = Field("12-30-2026", 10);
-  GameFile(gameFile_, kNoPause).Write(2, other);
+  GameFile(gameFile_, kFiles).Write(2, other);
   GameRecord otherClosed = other;
   otherClosed.status = Field(kStatusOver, 10);
   const GameEnd end{2, otherClosed, "Bob", "12-31-2026", kFameWins};
-  EXPECT_EQ(
-      FinishGameRecord(
-          gameFile_, paths_, end, [&](const GameRecord& r) { return Encode(r) == Encode(other); },
-          Screens(), kNoPause),
-      EndResult::kPeriodEnded);  // Bob's third win
-  const std::vector<FameRecord> fame = ReadFame(paths_.fameFile);
+  EXPECT_EQ(FinishGameRecord(
+                gameFile_, paths_, end,
+                [&](const GameRecord& r) { return Encode(r) == Encode(other); }, Screens(), kFiles),
+            EndResult::kPeriodEnded);  // Bob's third win
+  const std::vector<FameRecord> fame = ReadFame(paths_.fameFile, RealFileCalls());
   ASSERT_EQ(fame.size(), 2u);
   EXPECT_EQ(Unpadded(fame[1].name), "Bob");
   // Ann's win was counted in the period that Bob's ended.
   EXPECT_FALSE(fs::exists(GameEndJournalPath(gameFile_)));
-  EXPECT_EQ(Encode(*GameFile(gameFile_, kNoPause).Read(1)), Encode(closed_));
+  EXPECT_EQ(Encode(*GameFile(gameFile_, kFiles).Read(1)), Encode(closed_));
 }
 
 }  // namespace

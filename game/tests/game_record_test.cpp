@@ -1,4 +1,5 @@
 #include "game/game_record.h"
+#include "game/testing/real_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -156,9 +157,7 @@ class GameFileTest : public ::testing::Test {
   }
 
   std::string dir_, path_;
-  GameFile Open() const {
-    return GameFile(path_, [](int) {});
-  }
+  GameFile Open() const { return GameFile(path_, testing::RealFiles()); }
 };
 
 TEST_F(GameFileTest, FirstGameCreatesTheFileAsGameOne) {
@@ -276,7 +275,7 @@ TEST_F(GameFileTest, WriteUpdateAndLimitUnderTheLock) {
   EXPECT_FALSE(games.CreateIf(Game("W", false), fewerThan15));
   EXPECT_EQ(games.Count(), 15);
 
-  GameFile gone(dir_ + "/none.dat", [](int) {});
+  GameFile gone(dir_ + "/none.dat", testing::RealFiles());
   EXPECT_THROW(gone.Write(1, over), FileError);
 }
 

@@ -11,6 +11,7 @@
 
 #include "doorkit/testing/temp_dir.h"
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 
 namespace game {
 namespace {
@@ -18,21 +19,21 @@ namespace {
 using doorkit::testing::Slurp;
 using doorkit::testing::Spit;
 
-const RetryPause kNone = [](int) {};
+const FileAccess kFiles = testing::RealFiles();
 
 TEST(ReturnFlag, NamesItsCallAndIsTakenOnce) {
   doorkit::testing::TempDir dir;
   const std::string path = ReturnFlagPath(dir.path, "A1");
   EXPECT_EQ(path, dir.path + "a1h.flg");
   const ReturnCall call{"Ann", "12-31-2026", 36000, 4242};
-  EXPECT_FALSE(TakeReturnFlag(path, call, kNone));
-  WriteReturnFlag(path, call, kNone);
+  EXPECT_FALSE(TakeReturnFlag(path, call, kFiles));
+  WriteReturnFlag(path, call, kFiles);
   EXPECT_EQ(Slurp(path), "This file is only a flag.\r\nAnn\r\n12-31-2026\r\n36000\r\n4242\r\n");
   // One that a run killed half way left is replaced, not added to.
   Spit(path, "This file is only");
-  WriteReturnFlag(path, call, kNone);
-  EXPECT_TRUE(TakeReturnFlag(path, {"Ann", "12-31-2026", 36001, 4242}, kNone));
-  EXPECT_FALSE(TakeReturnFlag(path, call, kNone));
+  WriteReturnFlag(path, call, kFiles);
+  EXPECT_TRUE(TakeReturnFlag(path, {"Ann", "12-31-2026", 36001, 4242}, kFiles));
+  EXPECT_FALSE(TakeReturnFlag(path, call, kFiles));
 }
 
 // A flag that a PCQUIN killed after writing it left on the node: whoever calls
@@ -56,15 +57,15 @@ TEST(ReturnFlag, GreetsNoOtherCall) {
       {"the same time of another day", {"Ann", "12-30-2026", 86391, 4242}, false},
   };
   for (const Case& c : cases) {
-    WriteReturnFlag(path, left, kNone);
-    EXPECT_EQ(TakeReturnFlag(path, c.now, kNone), c.mine) << c.name;
-    EXPECT_FALSE(TakeReturnFlag(path, c.now, kNone)) << c.name << ": deleted either way";
+    WriteReturnFlag(path, left, kFiles);
+    EXPECT_EQ(TakeReturnFlag(path, c.now, kFiles), c.mine) << c.name;
+    EXPECT_FALSE(TakeReturnFlag(path, c.now, kFiles)) << c.name << ": deleted either way";
   }
   // Anything else in the file is no flag for anybody.
   for (const char* text :
        {"This file is only a flag.\r\n", "junk\r\nAnn\r\n12-31-2026\r\n1\r\n1"}) {
     Spit(path, text);
-    EXPECT_FALSE(TakeReturnFlag(path, left, kNone)) << text;
+    EXPECT_FALSE(TakeReturnFlag(path, left, kFiles)) << text;
   }
 }
 
@@ -82,11 +83,17 @@ TEST(ReturnFlag, KilledAtAnyCallOfWritingOrTakingItGreetsNoOtherCall) {
     std::function<void(const std::string&, FileCalls&)> run;
   } cases[] = {
       {"writing over none", false,
-       [&](const std::string& p, FileCalls& c) { WriteReturnFlag(p, killed, kNone, c); }},
+       [&](const std::string& p, FileCalls& c) {
+         WriteReturnFlag(p, killed, {c, {}});
+       }},
       {"writing over an old one", true,
-       [&](const std::string& p, FileCalls& c) { WriteReturnFlag(p, killed, kNone, c); }},
+       [&](const std::string& p, FileCalls& c) {
+         WriteReturnFlag(p, killed, {c, {}});
+       }},
       {"taking it", true,
-       [&](const std::string& p, FileCalls& c) { TakeReturnFlag(p, killed, kNone, c); }},
+       [&](const std::string& p, FileCalls& c) {
+         TakeReturnFlag(p, killed, {c, {}});
+       }},
   };
   for (const Case& c : cases) {
     int n = 1;
@@ -94,7 +101,7 @@ TEST(ReturnFlag, KilledAtAnyCallOfWritingOrTakingItGreetsNoOtherCall) {
       SCOPED_TRACE(std::string(c.what) + ", killed at call " + std::to_string(n));
       doorkit::testing::TempDir dir;
       const std::string path = ReturnFlagPath(dir.path, "1");
-      if (c.flagBefore) WriteReturnFlag(path, before, kNone);
+      if (c.flagBefore) WriteReturnFlag(path, before, kFiles);
       const pid_t pid = ::fork();
       if (pid == 0) {
         testing::FakeFileCalls calls;
@@ -113,7 +120,7 @@ TEST(ReturnFlag, KilledAtAnyCallOfWritingOrTakingItGreetsNoOtherCall) {
                     left == ReturnFlagText(killed))
             << left;
       }
-      EXPECT_FALSE(TakeReturnFlag(path, next, kNone));
+      EXPECT_FALSE(TakeReturnFlag(path, next, kFiles));
       EXPECT_TRUE(std::filesystem::is_empty(dir.path));
       if (!WIFSIGNALED(status)) break;
     }

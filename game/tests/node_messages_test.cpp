@@ -1,6 +1,7 @@
 #include "game/node_messages.h"
 #include "doorkit/testing/temp_dir.h"
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,7 +19,7 @@ using doorkit::testing::Slurp;
 using doorkit::testing::Spit;
 using doorkit::testing::TempDir;
 
-void NoPause(int) {}
+const FileAccess kFiles = testing::RealFiles();
 
 TEST(NodeMessageTest, PathAndLine) {
   EXPECT_EQ(NodeMessagePath("/bbs/door/", "1"), "/bbs/door/1node.msg");
@@ -55,12 +56,12 @@ TEST(NodeMessageTest, ReadQuotedItem) {
 TEST(NodeMessageTest, TakesComeInTheOrderSentAndTheLastTakeDeletes) {
   TempDir dir;
   const std::string path = NodeMessagePath(dir.path, "1");
-  EXPECT_EQ(TakeNodeMessage(path, NoPause), std::nullopt);
+  EXPECT_EQ(TakeNodeMessage(path, kFiles), std::nullopt);
   for (const char* m : {"one, two", "three", "four"}) {
-    SendNodeMessage(path, BuildMessageLine("Al", m), NoPause);
+    SendNodeMessage(path, BuildMessageLine("Al", m), kFiles);
   }
   std::vector<std::string> got;
-  while (auto m = TakeNodeMessage(path, NoPause)) {
+  while (auto m = TakeNodeMessage(path, kFiles)) {
     got.push_back(*m);
     EXPECT_EQ(fs::exists(path), got.size() < 3) << got.size();
   }
@@ -74,14 +75,14 @@ TEST(NodeMessageTest, FilesFromElsewhere) {
   const std::string path = dir.path + "1node.msg";
   // LF-only lines, blank lines and a last line without an end.
   Spit(path, "\n\"A: x\"\n\r\n\"B: y\"");
-  SendNodeMessage(path, "\"C: z\"\r\n", NoPause);
+  SendNodeMessage(path, "\"C: z\"\r\n", kFiles);
   std::vector<std::string> got;
-  while (auto m = TakeNodeMessage(path, NoPause)) got.push_back(*m);
+  while (auto m = TakeNodeMessage(path, kFiles)) got.push_back(*m);
   EXPECT_EQ(got, (std::vector<std::string>{"A: x", "B: y", "C: z"}));
   EXPECT_FALSE(fs::exists(path));
 
   Spit(path, "\r\n\r\n");  // nothing in it: taken as no message, and gone
-  EXPECT_EQ(TakeNodeMessage(path, NoPause), std::nullopt);
+  EXPECT_EQ(TakeNodeMessage(path, kFiles), std::nullopt);
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -101,14 +102,14 @@ TEST(NodeMessageTest, ALockFoundTakenIsWaitedForAndDropDeletes) {
   testing::FakeFileCalls calls;
   calls.refuseLocks = 2;
   auto note = [&](int t) { pauses.push_back(t); };
-  SendNodeMessage(path, "\"A: x\"\r\n", note, calls);
+  SendNodeMessage(path, "\"A: x\"\r\n", {calls, note});
   EXPECT_EQ(pauses, (std::vector<int>{0, 0}));  // asked each time, never a sleep
   EXPECT_NE(fs::file_size(path), 0u);
-  SendNodeMessage(path, "\"A: y\"\r\n", NoPause);
-  DropNodeMessages(path, NoPause);
+  SendNodeMessage(path, "\"A: y\"\r\n", kFiles);
+  DropNodeMessages(path, kFiles);
   EXPECT_FALSE(fs::exists(path));
-  DropNodeMessages(path, NoPause);  // none waiting: nothing to do
-  EXPECT_EQ(TakeNodeMessage(path, NoPause), std::nullopt);
+  DropNodeMessages(path, kFiles);  // none waiting: nothing to do
+  EXPECT_EQ(TakeNodeMessage(path, kFiles), std::nullopt);
 }
 
 }  // namespace

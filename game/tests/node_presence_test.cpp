@@ -9,6 +9,7 @@
 #include "doorkit/testing/temp_dir.h"
 #include "game/byte_codec.h"
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 
 namespace game {
 namespace {
@@ -17,7 +18,7 @@ using doorkit::testing::Slurp;
 using doorkit::testing::Spit;
 using doorkit::testing::TempDir;
 
-void NoPause(int) {}
+const FileAccess kFiles = testing::RealFiles();
 
 std::string Records(std::initializer_list<WhoRecord> records) {
   std::string out;
@@ -36,7 +37,7 @@ pid_t ClaimingChild(const std::string& dir, const std::string& node, bool execAf
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ready[0]);
-    auto p = NodePresence::Claim(dir, node);
+    auto p = NodePresence::Claim(dir, node, -1, RealFileCalls());
     if (!p) ::_exit(3);
     if (execAfter) p->KeepAcrossExec(true);
     (void)!::write(ready[1], "x", 1);
@@ -74,24 +75,24 @@ void Kill(pid_t pid) {
 
 TEST(NodePresenceTest, ClaimHoldsTheNodeUntilReleased) {
   TempDir dir;
-  EXPECT_EQ(NodePresenceOf(dir.path, "1"), Presence::kUnknown);  // never claimed
+  EXPECT_EQ(NodePresenceOf(dir.path, "1", RealFileCalls()), Presence::kUnknown);  // never claimed
   {
-    auto claim = NodePresence::Claim(dir.path, "1");
+    auto claim = NodePresence::Claim(dir.path, "1", -1, RealFileCalls());
     ASSERT_TRUE(claim);
-    EXPECT_EQ(NodePresenceOf(dir.path, "1   "), Presence::kLive);
+    EXPECT_EQ(NodePresenceOf(dir.path, "1   ", RealFileCalls()), Presence::kLive);
     // One live call a node, within one process too.
-    EXPECT_FALSE(NodePresence::Claim(dir.path, "1"));
-    EXPECT_TRUE(NodePresence::Claim(dir.path, "2"));
+    EXPECT_FALSE(NodePresence::Claim(dir.path, "1", -1, RealFileCalls()));
+    EXPECT_TRUE(NodePresence::Claim(dir.path, "2", -1, RealFileCalls()));
   }
-  EXPECT_EQ(NodePresenceOf(dir.path, "1"), Presence::kGone);
-  EXPECT_TRUE(NodePresence::Claim(dir.path, "1"));
+  EXPECT_EQ(NodePresenceOf(dir.path, "1", RealFileCalls()), Presence::kGone);
+  EXPECT_TRUE(NodePresence::Claim(dir.path, "1", -1, RealFileCalls()));
 }
 
 TEST(NodePresenceTest, NodeTextsThatNameNoFileAreUnknown) {
   TempDir dir;
   for (const char* text : {"", "    ", "../x", "a/b", "..", "a\x01"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(NodePresenceOf(dir.path, text), Presence::kUnknown);
+    EXPECT_EQ(NodePresenceOf(dir.path, text, RealFileCalls()), Presence::kUnknown);
   }
 }
 
@@ -102,10 +103,10 @@ TEST(NodePresenceTest, KilledProcessFreesItsNode) {
     const pid_t child = ClaimingChild(dir.path, "7", execAfter);
     // An exec'd program keeps the claim with nothing of its own doing.
     if (execAfter) WaitForExec(child);
-    EXPECT_EQ(NodePresenceOf(dir.path, "7"), Presence::kLive);
-    EXPECT_FALSE(NodePresence::Claim(dir.path, "7"));
+    EXPECT_EQ(NodePresenceOf(dir.path, "7", RealFileCalls()), Presence::kLive);
+    EXPECT_FALSE(NodePresence::Claim(dir.path, "7", -1, RealFileCalls()));
     Kill(child);
-    EXPECT_EQ(NodePresenceOf(dir.path, "7"), Presence::kGone);
+    EXPECT_EQ(NodePresenceOf(dir.path, "7", RealFileCalls()), Presence::kGone);
   }
 }
 
@@ -122,22 +123,22 @@ TEST(NodePresenceTest, ClaimTakesOverTheHandedDescriptorOfItsOwnNodeOnly) {
     return fd;
   };
   const int inherited = lockedOn("3");
-  auto claim = NodePresence::Claim(dir.path, "3", inherited);
+  auto claim = NodePresence::Claim(dir.path, "3", inherited, RealFileCalls());
   ASSERT_TRUE(claim);
   EXPECT_EQ(claim->fd(), inherited);
   EXPECT_NE(::fcntl(inherited, F_GETFD) & FD_CLOEXEC, 0);  // no further exec keeps it
   claim.reset();
-  EXPECT_EQ(NodePresenceOf(dir.path, "3"), Presence::kGone);
+  EXPECT_EQ(NodePresenceOf(dir.path, "3", RealFileCalls()), Presence::kGone);
 
   // A handed number that holds another node, or nothing, is not this claim.
   const int other = lockedOn("4");
   for (int handed : {other, 999, -1}) {
     SCOPED_TRACE(handed);
-    auto fresh = NodePresence::Claim(dir.path, "3", handed);
+    auto fresh = NodePresence::Claim(dir.path, "3", handed, RealFileCalls());
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh->fd(), handed);
   }
-  EXPECT_EQ(NodePresenceOf(dir.path, "4"), Presence::kLive);
+  EXPECT_EQ(NodePresenceOf(dir.path, "4", RealFileCalls()), Presence::kLive);
   ::close(other);
 }
 
@@ -148,10 +149,10 @@ TEST(NodePresenceTest, CleanMarksOnlyDeadNodesLeft) {
                          {"2", "Bob", "In Game  3", "12-31-2026", 100},
                          {"3", "Cid", "Main Menu", "12-31-2026", 100},
                          {"2", "Bob", "Main Menu", "12-31-2026", 100}}));
-  auto live = NodePresence::Claim(dir.path, "1");
+  auto live = NodePresence::Claim(dir.path, "1", -1, RealFileCalls());
   ASSERT_TRUE(live);
-  NodePresence::Claim(dir.path, "2");  // released at once: its door is gone
-  WhoFile who(whoPath, "1", NoPause);
+  NodePresence::Claim(dir.path, "2", -1, RealFileCalls());  // released at once: its door is gone
+  WhoFile who(whoPath, "1", kFiles);
 
   EXPECT_EQ(CleanDeadNodes(who, dir.path), 2);
   const std::vector<WhoRecord> after = who.ReadAll();
@@ -165,7 +166,7 @@ TEST(NodePresenceTest, CleanMarksOnlyDeadNodesLeft) {
 // A liveness test that cannot be made never hides a caller.
 TEST(NodePresenceTest, AnUnanswerableTestCountsAsLive) {
   TempDir dir;
-  NodePresence::Claim(dir.path, "2");
+  NodePresence::Claim(dir.path, "2", -1, RealFileCalls());
   testing::FakeFileCalls calls;
   calls.refuseLocks = 1;
   EXPECT_EQ(NodePresenceOf(dir.path, "2", calls), Presence::kLive);

@@ -11,6 +11,8 @@
 
 #include "doorkit/base/text_pieces.h"
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/real_files.h"
+#include "game/testing/score_steps.h"
 
 namespace game {
 namespace {
@@ -21,7 +23,7 @@ using doorkit::testing::Spit;
 using doorkit::testing::TempDir;
 using namespace std::string_literals;
 
-void NoPause(int) {}
+const FileAccess kFiles = testing::RealFiles();
 
 ScorePaths PathsIn(const std::string& dir) {
   return MakeScorePaths(dir, dir + "WINS.ANS", dir + "WINS.ASC", dir + "FAME.ANS",
@@ -96,13 +98,14 @@ TEST(AddWinTest, Table) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ScorePaths p = PathsIn(dir.path);
-    for (const Step& s : c.steps) EXPECT_EQ(AddWin(p, s.winner, c.threshold, NoPause), s.reached);
+    for (const Step& s : c.steps)
+      EXPECT_EQ(testing::AddWin(p, s.winner, c.threshold, kFiles), s.reached);
     if (!c.after) {
       EXPECT_FALSE(fs::exists(p.scoreFile));
       continue;
     }
     Wins got;
-    for (const ScoreRecord& r : ReadScores(p.scoreFile, NoPause)) {
+    for (const ScoreRecord& r : ReadScores(p.scoreFile, kFiles)) {
       got.emplace_back(doorkit::TrimRight(r.name), r.wins);
     }
     EXPECT_EQ(got, *c.after);
@@ -114,11 +117,11 @@ TEST(AddWinTest, ThePartialRecordOfAForeignFileIsNotTrusted) {
   ScorePaths p = PathsIn(dir.path);
   auto rec = EncodeScore({"Ann", 4});
   Spit(p.scoreFile, std::string(rec.begin(), rec.end()) + std::string(15, 'A'));
-  EXPECT_FALSE(AddWin(p, "Ann", 9, NoPause));
-  auto scores = ReadScores(p.scoreFile, NoPause);
+  EXPECT_FALSE(testing::AddWin(p, "Ann", 9, kFiles));
+  auto scores = ReadScores(p.scoreFile, kFiles);
   ASSERT_GE(scores.size(), 1u);
   EXPECT_EQ(scores[0].wins, 5);
-  EXPECT_TRUE(ReadScores(dir.path + "missing.sco", NoPause).empty());
+  EXPECT_TRUE(ReadScores(dir.path + "missing.sco", kFiles).empty());
   EXPECT_FALSE(fs::exists(dir.path + "missing.sco"));
 }
 
@@ -129,22 +132,22 @@ TEST(HallOfFameTest, DeletesThePeriodsScreensAndAppendsTheEntry) {
        {&p.winsAnsi, &p.winsAscii, &p.oneAns, &p.fameAnsi, &p.fameAscii, &p.twoAns}) {
     Spit(*f, "old");
   }
-  ASSERT_FALSE(AddWin(p, "Ann", 2, NoPause));
-  ASSERT_TRUE(AddWin(p, "Ann", 2, NoPause));
+  ASSERT_FALSE(testing::AddWin(p, "Ann", 2, kFiles));
+  ASSERT_TRUE(testing::AddWin(p, "Ann", 2, kFiles));
   // Another node's win arrives between the reset and the entry: it belongs to
   // the new period and must survive.
-  ASSERT_FALSE(AddWin(p, "Bob", 2, NoPause));
-  EnterHallOfFame(p, "Ann", "03-04-2026", NoPause);
+  ASSERT_FALSE(testing::AddWin(p, "Bob", 2, kFiles));
+  testing::EnterHallOfFame(p, "Ann", "03-04-2026", kFiles);
 
   for (const std::string* f :
        {&p.winsAnsi, &p.winsAscii, &p.oneAns, &p.fameAnsi, &p.fameAscii, &p.twoAns}) {
     EXPECT_FALSE(fs::exists(*f)) << *f;
   }
-  ASSERT_EQ(ReadScores(p.scoreFile, NoPause).size(), 1u);
+  ASSERT_EQ(ReadScores(p.scoreFile, kFiles).size(), 1u);
   EXPECT_EQ(Slurp(p.fameFile), "Ann" + std::string(17, ' ') + "03-04-2026");
 
-  EnterHallOfFame(p, "Bob", "03-05-2026", NoPause);
-  auto fame = ReadFame(p.fameFile);
+  testing::EnterHallOfFame(p, "Bob", "03-05-2026", kFiles);
+  auto fame = ReadFame(p.fameFile, RealFileCalls());
   ASSERT_EQ(fame.size(), 2u);
   EXPECT_EQ(doorkit::TrimRight(fame[1].name), "Bob");
   EXPECT_EQ(fame[1].date, "03-05-2026");
@@ -158,14 +161,14 @@ TEST(HallOfFameTest, EntryGoesAfterTheRoundedCount) {
   // 40 bytes round to 1 record, 50 to 2 (the short one filled with blanks).
   for (auto [tail, at] : {std::pair{10, 30}, std::pair{20, 60}}) {
     Spit(p.fameFile, first + std::string(static_cast<size_t>(tail), 'z'));
-    EnterHallOfFame(p, "New", "02-02-2026", NoPause);
+    testing::EnterHallOfFame(p, "New", "02-02-2026", kFiles);
     const std::string bytes = Slurp(p.fameFile);
     ASSERT_EQ(bytes.size(), static_cast<size_t>(at + 30));
     EXPECT_EQ(bytes.substr(0, 30), first);
     EXPECT_EQ(bytes.substr(at), "New" + std::string(17, ' ') + "02-02-2026");
-    EXPECT_EQ(ReadFame(p.fameFile).size(), static_cast<size_t>(at / 30 + 1));
+    EXPECT_EQ(ReadFame(p.fameFile, RealFileCalls()).size(), static_cast<size_t>(at / 30 + 1));
   }
-  EXPECT_TRUE(ReadFame(dir.path + "none.dat").empty());
+  EXPECT_TRUE(ReadFame(dir.path + "none.dat", RealFileCalls()).empty());
 }
 
 }  // namespace

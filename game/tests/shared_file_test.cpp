@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 
 namespace game {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(SharedFileTest, ALockFoundTakenAsksTheProgramAndNeverPauses) {
     pauses_ = pausedTicks_ = 0;
     calls_.refuseLocks = refusals;
     int runs = 0;
-    EXPECT_TRUE(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
+    EXPECT_TRUE(WithLockedFile({calls_, CountingPause()}, path_, OpenMode::kMustExist,
                                [&](LockedFile&) { ++runs; }));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(pauses_, refusals);
@@ -88,58 +89,59 @@ TEST_F(SharedFileTest, AWaitForAHeldLockEndsWhenTheProgramSaysSoOnASignal) {
   alarm.sa_flags = 0;  // no SA_RESTART, as the kit's hang-up handlers
   sigaction(SIGALRM, &alarm, &old);
   int asked = 0;
-  WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile&) {
+  WithLockedFile({RealFileCalls(), CountingPause()}, path_, OpenMode::kMustExist, [&](LockedFile&) {
     itimerval once{};
     once.it_value.tv_usec = 100'000;
     setitimer(ITIMER_REAL, &once, nullptr);
-    EXPECT_THROW(WithLockedFile(
-                     path_, OpenMode::kMustExist,
-                     [&](int) {
-                       if (++asked == 2) throw HungUp{};  // the second: the signal
-                     },
-                     [](LockedFile&) { ADD_FAILURE() << "ran without the lock"; }),
+    const FileAccess hangingUp{RealFileCalls(), [&](int) {
+                                 if (++asked == 2) throw HungUp{};  // the second: the signal
+                               }};
+    EXPECT_THROW(WithLockedFile(hangingUp, path_, OpenMode::kMustExist,
+                                [](LockedFile&) { ADD_FAILURE() << "ran without the lock"; }),
                  HungUp);
   });
   sigaction(SIGALRM, &old, nullptr);
   EXPECT_EQ(asked, 2);
   // Released at the end of the sequence.
-  EXPECT_TRUE(WithLockedFile(
-      path_, OpenMode::kMustExist, [](int) { FAIL(); }, [](LockedFile&) {}));
+  EXPECT_TRUE(WithLockedFile({RealFileCalls(), [](int) { FAIL(); }}, path_, OpenMode::kMustExist,
+                             [](LockedFile&) {}));
 }
 
 TEST_F(SharedFileTest, CreationAndExistence) {
   bool ran = false;
-  EXPECT_FALSE(WithLockedFile(path_, OpenMode::kMustExist, CountingPause(),
+  EXPECT_FALSE(WithLockedFile({RealFileCalls(), CountingPause()}, path_, OpenMode::kMustExist,
                               [&](LockedFile&) { ran = true; }));
   EXPECT_FALSE(ran);
   EXPECT_FALSE(fs::exists(path_));
 
   bool existed = true;
-  EXPECT_TRUE(WithLockedFile(path_, OpenMode::kMayCreate, CountingPause(),
+  EXPECT_TRUE(WithLockedFile({RealFileCalls(), CountingPause()}, path_, OpenMode::kMayCreate,
                              [&](LockedFile& f) { existed = f.Existed(); }));
   EXPECT_FALSE(existed);
   EXPECT_TRUE(fs::exists(path_));
-  WithLockedFile(path_, OpenMode::kMayCreate, CountingPause(),
+  WithLockedFile({RealFileCalls(), CountingPause()}, path_, OpenMode::kMayCreate,
                  [&](LockedFile& f) { existed = f.Existed(); });
   EXPECT_TRUE(existed);
 
-  WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [](LockedFile& f) { f.Delete(); });
+  WithLockedFile({RealFileCalls(), CountingPause()}, path_, OpenMode::kMustExist,
+                 [](LockedFile& f) { f.Delete(); });
   EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(SharedFileTest, RecordsAreReadWholeAndAppendedAtTheRoundedCount) {
   // 1.5 records of 4 bytes: the count rounds to 2, record 2 is only half there.
   SetContents("AAAABB");
-  WithLockedFile(path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile& f) {
-    std::array<uint8_t, 4> rec{};
-    EXPECT_EQ(f.RecordCount(4), 2);
-    EXPECT_TRUE(f.ReadRecord(1, rec));
-    EXPECT_EQ(std::string(rec.begin(), rec.end()), "AAAA");
-    EXPECT_FALSE(f.ReadRecord(2, rec));
-    EXPECT_FALSE(f.ReadRecord(0, rec));
-    f.AppendRecord(Bytes("CCCC"));  // at 2 x 4, past the half record
-    EXPECT_THROW(f.WriteRecord(5, Bytes("DDDD")), FileError);
-  });
+  WithLockedFile({RealFileCalls(), CountingPause()}, path_, OpenMode::kMustExist,
+                 [&](LockedFile& f) {
+                   std::array<uint8_t, 4> rec{};
+                   EXPECT_EQ(f.RecordCount(4), 2);
+                   EXPECT_TRUE(f.ReadRecord(1, rec));
+                   EXPECT_EQ(std::string(rec.begin(), rec.end()), "AAAA");
+                   EXPECT_FALSE(f.ReadRecord(2, rec));
+                   EXPECT_FALSE(f.ReadRecord(0, rec));
+                   f.AppendRecord(Bytes("CCCC"));  // at 2 x 4, past the half record
+                   EXPECT_THROW(f.WriteRecord(5, Bytes("DDDD")), FileError);
+                 });
   EXPECT_EQ(Contents(), std::string("AAAABB\0\0CCCC", 12));
 }
 
@@ -157,7 +159,7 @@ TEST_F(SharedFileTest, FailedWritesLeaveTheFileAsItWas) {
                {"short appending", 0, 1, true}};
   for (const Case& c : cases) {
     SetContents(original);
-    EXPECT_THROW(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
+    EXPECT_THROW(WithLockedFile({calls_, CountingPause()}, path_, OpenMode::kMustExist,
                                 [&](LockedFile& f) {
                                   f.WriteRecord(1, Bytes("1111"));  // goes through, then undone
                                   calls_.failWrites = c.failWrites;
@@ -174,7 +176,7 @@ TEST_F(SharedFileTest, FailedWritesLeaveTheFileAsItWas) {
   }
   SetContents(original);
   calls_.shortWrites = 1;
-  EXPECT_THROW(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
+  EXPECT_THROW(WithLockedFile({calls_, CountingPause()}, path_, OpenMode::kMustExist,
                               [](LockedFile& f) { f.ReplaceAll("new text"); }),
                FileError);
   EXPECT_EQ(Contents(), original);
@@ -185,7 +187,7 @@ TEST_F(SharedFileTest, IoErrorRestartsTheWholeSequence) {
   int runs = 0;
   calls_.ioErrors = 1;
   EXPECT_TRUE(
-      WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(), [&](LockedFile& f) {
+      WithLockedFile({calls_, CountingPause()}, path_, OpenMode::kMustExist, [&](LockedFile& f) {
         ++runs;
         std::array<uint8_t, 4> rec{};
         f.ReadRecord(1, rec);
@@ -198,7 +200,7 @@ TEST_F(SharedFileTest, IoErrorRestartsTheWholeSequence) {
   // A device that keeps failing: a bounded number of tries, then FileError, and
   // what the tries wrote is undone.
   runs = 0;
-  EXPECT_THROW(WithLockedFile(calls_, path_, OpenMode::kMustExist, CountingPause(),
+  EXPECT_THROW(WithLockedFile({calls_, CountingPause()}, path_, OpenMode::kMustExist,
                               [&](LockedFile& f) {
                                 ++runs;
                                 f.WriteRecord(2, Bytes("ZZZZ"));
@@ -214,14 +216,14 @@ TEST_F(SharedFileTest, IoErrorRestartsTheWholeSequence) {
 TEST_F(SharedFileTest, AtomicReplacementLeavesNoTemporaryAndKeepsTheMode) {
   SetContents("old");
   ::chmod(path_.c_str(), 0640);
-  ReplaceFileAtomically(path_, "new content");
+  ReplaceFileAtomically(path_, "new content", RealFileCalls());
   std::string read;
-  EXPECT_TRUE(ReadFileShared(path_, read));
+  EXPECT_TRUE(ReadFileShared(path_, read, RealFileCalls()));
   EXPECT_EQ(read, "new content");
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
-  EXPECT_FALSE(ReadFileShared(dir_ + "/missing", read));
+  EXPECT_FALSE(ReadFileShared(dir_ + "/missing", read, RealFileCalls()));
 }
 
 // A link in place of a file of the directory is an error of that file, named
@@ -235,18 +237,18 @@ TEST_F(SharedFileTest, ALinkInPlaceOfAFileIsRefusedAndItsTargetUntouched) {
   } cases[] = {
       {"lock, may create",
        [&] {
-         WithLockedFile(path_, OpenMode::kMayCreate, nullptr,
+         WithLockedFile(testing::RealFiles(), path_, OpenMode::kMayCreate,
                         [](LockedFile& f) { f.ReplaceAll("x"); });
        }},
       {"lock, must exist",
        [&] {
-         WithLockedFile(path_, OpenMode::kMustExist, nullptr,
+         WithLockedFile(testing::RealFiles(), path_, OpenMode::kMustExist,
                         [](LockedFile& f) { f.AppendText("x"); });
        }},
       {"shared read",
        [&] {
          std::string read;
-         ReadFileShared(path_, read);
+         ReadFileShared(path_, read, RealFileCalls());
        }},
   };
   for (const Case& c : cases) {
@@ -266,13 +268,15 @@ TEST_F(SharedFileTest, ALinkInPlaceOfAFileIsRefusedAndItsTargetUntouched) {
   // A link to a missing file is not created through either.
   fs::remove(path_);
   fs::create_symlink(dir_ + "/nowhere", path_);
-  EXPECT_THROW(WithLockedFile(path_, OpenMode::kMayCreate, nullptr, [](LockedFile&) {}), FileError);
+  EXPECT_THROW(
+      WithLockedFile(testing::RealFiles(), path_, OpenMode::kMayCreate, [](LockedFile&) {}),
+      FileError);
   EXPECT_FALSE(fs::exists(dir_ + "/nowhere"));
   // Board data the sysop installed may be a link: it is only read.
   fs::remove(path_);
   fs::create_symlink(outside, path_);
   std::string read;
-  EXPECT_TRUE(ReadFileShared(path_, read, Links::kFollow));
+  EXPECT_TRUE(ReadFileShared(path_, read, RealFileCalls(), Links::kFollow));
   EXPECT_EQ(read, "precious");
 }
 
@@ -280,7 +284,7 @@ TEST_F(SharedFileTest, AReplacementReplacesALinkInsteadOfWritingThroughIt) {
   const std::string outside = dir_ + "/outside";
   std::ofstream(outside, std::ios::binary) << "precious";
   fs::create_symlink(outside, path_);
-  ReplaceFileAtomically(path_, "bulletin");
+  ReplaceFileAtomically(path_, "bulletin", RealFileCalls());
   EXPECT_FALSE(fs::is_symlink(path_));
   EXPECT_EQ(Contents(), "bulletin");
   std::ifstream in(outside, std::ios::binary);

@@ -15,6 +15,8 @@
 #include "doorkit/base/text_pieces.h"
 #include "game/node_messages.h"
 #include "game/scores.h"
+#include "game/testing/real_files.h"
+#include "game/testing/score_steps.h"
 
 namespace game {
 namespace {
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 
 // The programs wait 36 ticks after a refused lock; a test need not.
 void ShortPause(int) { ::usleep(500); }
+const FileAccess kFiles = testing::RealFiles(ShortPause);
 
 class SocialConcurrencyTest : public ::testing::Test {
  protected:
@@ -68,8 +71,7 @@ TEST_F(SocialConcurrencyTest, TakesAgainstAppendsLoseNothing) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<pid_t> senders = Start(kSenders, [&](int i) {
     for (int k = 0; k < kEach; ++k) {
-      SendNodeMessage(path, BuildMessageLine("S" + std::to_string(i), std::to_string(k)),
-                      ShortPause);
+      SendNodeMessage(path, BuildMessageLine("S" + std::to_string(i), std::to_string(k)), kFiles);
     }
   });
 
@@ -77,7 +79,7 @@ TEST_F(SocialConcurrencyTest, TakesAgainstAppendsLoseNothing) {
   std::vector<std::string> taken;
   int running = kSenders, emptyTakes = 0;
   for (;;) {
-    if (auto m = TakeNodeMessage(path, ShortPause)) {
+    if (auto m = TakeNodeMessage(path, kFiles)) {
       taken.push_back(*m);
       continue;
     }
@@ -121,8 +123,8 @@ TEST_F(SocialConcurrencyTest, WinsAgainstHallOfFameResetsLoseNothing) {
   const auto start = std::chrono::steady_clock::now();
   for (pid_t pid : Start(kNodes, [&](int) {
          for (int k = 0; k < kEach; ++k) {
-           if (AddWin(paths, "Ann", kThreshold, ShortPause)) {
-             EnterHallOfFame(paths, "Ann", "12-31-2026", ShortPause);
+           if (testing::AddWin(paths, "Ann", kThreshold, kFiles)) {
+             testing::EnterHallOfFame(paths, "Ann", "12-31-2026", kFiles);
            }
          }
        })) {
@@ -131,9 +133,9 @@ TEST_F(SocialConcurrencyTest, WinsAgainstHallOfFameResetsLoseNothing) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
-  const auto entries = static_cast<int>(ReadFame(paths.fameFile).size());
+  const auto entries = static_cast<int>(ReadFame(paths.fameFile, RealFileCalls()).size());
   int open = 0;
-  for (const ScoreRecord& r : ReadScores(paths.scoreFile, ShortPause)) {
+  for (const ScoreRecord& r : ReadScores(paths.scoreFile, kFiles)) {
     EXPECT_EQ(doorkit::TrimRight(r.name), "Ann");
     open += r.wins;
   }

@@ -11,6 +11,7 @@
 #include "doorkit/base/clock.h"
 #include "doorkit/base/text_pieces.h"
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/real_files.h"
 
 namespace game {
 namespace {
@@ -26,7 +27,7 @@ LocalTime At(int month, int day, int h, int m, int s, int millis = 0) {
   return {2026, month, day, ((h * 60LL + m) * 60 + s) * 1000 + millis};
 }
 
-void NoPause(int) {}
+const FileAccess kFiles = testing::RealFiles();
 
 TEST(WhoRecordTest, GoldenBytesAndRoundTrip) {
   WhoRecord r{"7", "Jo Ann", "In Game  12", "12-31-2026", 43201};
@@ -85,7 +86,7 @@ TEST(WhoRecordTest, OneHourRule) {
 TEST(WhoFileTest, UpdatesRewriteTheNodesRecordAndAppendOthers) {
   TempDir dir;
   const std::string path = dir.path + "who.on";
-  WhoFile one(path, "1", NoPause), two(path, "2", NoPause);
+  WhoFile one(path, "1", kFiles), two(path, "2", kFiles);
   one.SetLocation("Alice", "Main Menu", At(12, 31, 12, 0, 0, 499));
   two.SetLocation("Bob", "Main Menu", At(12, 31, 12, 0, 1));
   one.SetLocation("Alice", "In Game  3", At(12, 31, 12, 0, 2, 500));
@@ -117,7 +118,7 @@ TEST(WhoFileTest, ANulPaddedNodeIsFoundAndKeepsItsBytes) {
   const std::string node = "1\0\0\0"s;
   std::copy(node.begin(), node.end(), bytes.begin());
   Spit(path, std::string(bytes.begin(), bytes.end()));
-  WhoFile who(path, "1", NoPause);
+  WhoFile who(path, "1", kFiles);
   who.SetLocation("Eve", "In Game  2", At(12, 31, 9, 0, 0));
   const std::string after = Slurp(path);
   ASSERT_EQ(after.size(), 53u);  // rewritten, not appended
@@ -128,7 +129,7 @@ TEST(WhoFileTest, ANulPaddedNodeIsFoundAndKeepsItsBytes) {
 TEST(WhoFileTest, LongNodeIdMatchesItsStoredForm) {
   TempDir dir;
   const std::string path = dir.path + "who.on";
-  WhoFile node(path, "12345", NoPause);
+  WhoFile node(path, "12345", kFiles);
   for (int i = 0; i < 3; ++i) node.SetLocation("Carol", "Main Menu", At(12, 31, 9, 0, i));
   EXPECT_EQ(fs::file_size(path), 53u);
   EXPECT_EQ(node.ReadAll()[0].node, "1234");
@@ -143,7 +144,7 @@ TEST(WhoFileTest, PartialRecordIsNeverRead) {
     bytes.append(r.begin(), r.end());
   }
   Spit(path, bytes + std::string(30, '\x01'));  // 136 bytes: rounds to 3 records
-  WhoFile who(path, "9", NoPause);
+  WhoFile who(path, "9", kFiles);
   EXPECT_EQ(who.ReadAll().size(), 2u);
   who.MarkLeft();
   who.SetLocation("Dan", "Main Menu", At(12, 31, 9, 0, 0));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/real_files.h"
 #include "hub/failures.h"
 #include "hub/handshake.h"
 #include "hub/members.h"
@@ -144,7 +145,7 @@ TEST(HandshakeTest, TerminalTypeChoosesTheCharacterSet) {
 
 TEST(FailureLogTest, FiveFailuresInAMinuteRefuseTheAddressForTheNext) {
   TempDir dir;
-  FailureLog log(dir.path + "hubfail.dat", [](int) {});
+  FailureLog log(dir.path + "hubfail.dat", game::testing::RealFiles());
   const int64_t t = 1'000'000;
   EXPECT_FALSE(log.Blocked("192.0.2.1", t));  // no file yet
   for (int i = 0; i < 4; ++i) log.Count("192.0.2.1", t + i);

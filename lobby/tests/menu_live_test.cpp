@@ -40,8 +40,8 @@ class LiveMenuTest : public ::testing::Test {
     world_ = std::make_unique<FakeWorld>();
     door_ = std::make_unique<doorkit::Door>(world_->MakePlatform());
     started_ = testing::AnnsCall(dir_, 10);
-    session_ = testing::StartSession(*door_, started_, dir_);
-    session_->pause = [this](int) { world_->clock.Advance(100); };
+    session_ = testing::StartSession(*door_, started_, dir_, game::RealFileCalls());
+    session_->files.pause = [this](int) { world_->clock.Advance(100); };
     planned_ = 0;
   }
   void EndCall() {
@@ -199,8 +199,8 @@ TEST_F(LiveMenuTest, WaitingMessagesFollowEachOtherAtTheMenuAndInAGame) {
     MessagePair got;
     int64_t answeredAt = 0;
     Then(1000, [&] {
-      game::SendNodeMessage(path, game::BuildMessageLine("Bob", "first"), session_->pause);
-      game::SendNodeMessage(path, game::BuildMessageLine("Cid", "second"), session_->pause);
+      game::SendNodeMessage(path, game::BuildMessageLine("Bob", "first"), session_->files);
+      game::SendNodeMessage(path, game::BuildMessageLine("Cid", "second"), session_->files);
       world_->watch->Touch(path);
     });
     Then(500, [&] {

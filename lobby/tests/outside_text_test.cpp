@@ -23,6 +23,7 @@
 #include "lobby/tests/session_support.h"
 #include "screens/bulletins.h"
 #include "screens/who_dialogues.h"
+#include "game/testing/real_files.h"
 
 namespace lobby {
 namespace {
@@ -80,7 +81,7 @@ class OutsideTextTest : public ::testing::Test {
     world_.port = world_.pendingPort.get();
     door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
     started_ = testing::AnnsCall(dir_, 15);
-    session_ = testing::StartSession(*door_, started_, dir_);
+    session_ = testing::StartSession(*door_, started_, dir_, game::RealFileCalls());
     session_->stats.free = 10;
   }
 
@@ -99,7 +100,7 @@ class OutsideTextTest : public ::testing::Test {
 
 TEST_F(OutsideTextTest, NoControlByteOfAnyRecordReachesTheCallerOrABulletin) {
   const std::vector<std::string> names = HostileNames();
-  const auto none = [](int) {};
+  const game::FileAccess none = game::testing::RealFiles();
 
   // Game 1: Ann against the first name; then a waiting game for each name.
   game::GameFile games(dir_ + "quintara.dat", none);
@@ -176,7 +177,7 @@ TEST_F(OutsideTextTest, NoControlByteOfAnyRecordReachesTheCallerOrABulletin) {
       .write(reinterpret_cast<const char*>(fameBytes.data()),
              static_cast<std::streamsize>(fameBytes.size()));
   screens::WriteWinsScreens(paths, 20, none);
-  screens::WriteFameScreens(paths);
+  screens::WriteFameScreens(paths, game::RealFileCalls());
   for (const std::string* file : {&paths.winsAnsi, &paths.winsAscii, &paths.oneAns, &paths.fameAnsi,
                                   &paths.fameAscii, &paths.twoAns}) {
     std::ifstream in(*file, std::ios::binary);

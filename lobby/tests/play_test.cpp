@@ -19,6 +19,7 @@
 #include "game/scores.h"
 #include "lobby/session.h"
 #include "lobby/tests/session_support.h"
+#include "game/testing/real_files.h"
 
 namespace lobby {
 namespace {
@@ -53,7 +54,7 @@ class TurnTest : public ::testing::Test {
     world_.port = port_;
     door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
     started_ = testing::AnnsCall(dir_, 10);
-    session_ = testing::StartSession(*door_, started_, dir_);
+    session_ = testing::StartSession(*door_, started_, dir_, game::RealFileCalls());
   }
 
   void TearDown() override {
@@ -80,7 +81,7 @@ class TurnTest : public ::testing::Test {
   void ForfeitOnTarget(char targetKey) {
     port_->hookByte = static_cast<unsigned char>(targetKey);
     port_->onHook = [this] {
-      game::GameFile other(dir_ + "quintara.dat", [](int) {});
+      game::GameFile other(dir_ + "quintara.dat", game::testing::RealFiles());
       ASSERT_TRUE(other.Update(1, [](game::GameRecord& r) {
         r.turnName = r.player2;
         r.lastMove = game::Field("Ann forfeited last turn.", 50);
@@ -154,7 +155,7 @@ TEST_F(TurnTest, AWinningMoveClosesTheGameAndCountsTheWin) {
   EXPECT_EQ(game::Trimmed(after.status), "OVER");
   EXPECT_EQ(game::Trimmed(after.lastMove), "GAME OVER. WINNER IS Ann");
   for (int16_t cell : after.cells) EXPECT_EQ(cell, 1);
-  const auto scores = game::ReadScores(dir_ + "quintara.sco", [](int) {});
+  const auto scores = game::ReadScores(dir_ + "quintara.sco", game::testing::RealFiles());
   ASSERT_EQ(scores.size(), 1u);
   EXPECT_EQ(game::Trimmed(scores[0].name), "Ann");
   EXPECT_EQ(scores[0].wins, 1);
@@ -205,7 +206,7 @@ TEST_P(OtherNodeTest, MoveAppearsOnTheWaitingCallersScreen) {
   double shownAt = -1;
   const int64_t moveAt = clock.waitedMillis + 3'000;
   clock.After(3'000, [&] {
-    game::GameFile other(dir_ + "quintara.dat", [](int) {});
+    game::GameFile other(dir_ + "quintara.dat", game::testing::RealFiles());
     other.Update(1, [](game::GameRecord& r) {
       r.turnName = r.player1;
       r.lastMove = game::Field("Bob moved 24 to 15", 50);

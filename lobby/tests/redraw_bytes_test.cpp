@@ -17,6 +17,7 @@
 #include "game/game_record.h"
 #include "lobby/session.h"
 #include "lobby/tests/session_support.h"
+#include "game/testing/real_files.h"
 
 namespace lobby {
 namespace {
@@ -61,7 +62,7 @@ class RedrawBytesTest : public ::testing::TestWithParam<Mode> {
     door_ = std::make_unique<doorkit::Door>(world_.MakePlatform());
     doorkit::StartedDoor call = testing::AnnsCall(dir_, 10);
     call.caller.graphicsText = GetParam().graphics;
-    session_ = testing::StartSession(*door_, call, dir_);
+    session_ = testing::StartSession(*door_, call, dir_, game::RealFileCalls());
   }
 
   bool Avatar() const { return std::string(GetParam().graphics) == "2"; }
@@ -182,7 +183,7 @@ TEST_P(RedrawBytesTest, TheWaitingPlayersScreenShowsAMoveInTheCellsThatChange) {
   size_t before = std::string::npos, after = std::string::npos;
   world_.clock.After(1'000, [&] {
     before = port_->output.size();
-    game::GameFile other(dir_ + "quintara.dat", [](int) {});
+    game::GameFile other(dir_ + "quintara.dat", game::testing::RealFiles());
     other.Update(1, [&](game::GameRecord& r) {
       r = moved;
       return true;

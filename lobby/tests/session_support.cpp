@@ -37,13 +37,13 @@ doorkit::StartedDoor AnnsCall(const std::string& dir, int gamesPerPerson) {
 }
 
 std::unique_ptr<Session> StartSession(doorkit::Door& door, const doorkit::StartedDoor& started,
-                                      const std::string& dir) {
+                                      const std::string& dir, game::FileCalls& calls) {
   int portMode = 0;
   door.InitDoor(doorkit::DefaultKitMessages(started.caller), doorkit::DefaultKitOptions(), portMode,
                 2, 0);
-  auto session = std::make_unique<Session>(door, started, dir, nullptr);
+  auto session = std::make_unique<Session>(door, started, dir, nullptr, calls);
   std::string error;
-  session->neighbours = game::NeighbourTable::Load(dir + "board1.dat", &error);
+  session->neighbours = game::NeighbourTable::Load(dir + "board1.dat", calls, &error);
   if (!session->neighbours) throw std::runtime_error(error);
   session->gamesAllowed = started.config.gamesPerPerson;
   return session;

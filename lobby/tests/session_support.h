@@ -14,8 +14,9 @@ namespace lobby::testing {
 std::string MakeDoorDir(const char* prefix);
 // Ann from Town on node 1 at 2400 bps with ANSI; the bulletins go to `dir`.
 doorkit::StartedDoor AnnsCall(const std::string& dir, int gamesPerPerson);
-// The kit started for `started` and a Session on it with board1.dat loaded.
+// The kit started for `started` and a Session on it with board1.dat loaded, its
+// files reached through `calls`.
 std::unique_ptr<Session> StartSession(doorkit::Door& door, const doorkit::StartedDoor& started,
-                                      const std::string& dir);
+                                      const std::string& dir, game::FileCalls& calls);
 
 }  // namespace lobby::testing

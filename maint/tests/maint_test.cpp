@@ -21,6 +21,7 @@
 #include "game/game_record.h"
 #include "game/scores.h"
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 #include "maint/maint.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ GameRecord RecordAt(const std::string& file, int n) {
 }
 
 maint::RunReport RunOn(const std::string& file, int days, int forfeits) {
-  return maint::Run(file, {days, forfeits}, kToday, [](int) {});
+  return maint::Run(file, {days, forfeits}, kToday, game::testing::RealFiles());
 }
 
 }  // namespace
@@ -322,10 +323,10 @@ TEST(MaintProgram, WaitsForAHeldFileAndTheDoorWaitsToo) {
   int doorPauses = 0;
   std::thread door([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    game::GameFile games(file, [&](int ticks) {
-      ++doorPauses;
-      doorkit::DelayTicks(ticks);
-    });
+    game::GameFile games(file, game::testing::RealFiles([&](int ticks) {
+                           ++doorPauses;
+                           doorkit::DelayTicks(ticks);
+                         }));
     (void)games.ReadAll();
   });
   std::string errors;
@@ -367,9 +368,7 @@ TEST(MaintRun, AFailedWriteLeavesEveryRecordWholeAndIsReported) {
   WriteFile(file, before);
   game::testing::FakeFileCalls calls;
   calls.shortWrites = 1;
-  EXPECT_THROW(maint::Run(
-                   file, {3, 3}, kToday, [](int) {}, {}, calls),
-               game::FileError);
+  EXPECT_THROW(maint::Run(file, {3, 3}, kToday, {calls, {}}), game::FileError);
   // The first record's write came up short and was undone; nothing after it ran.
   EXPECT_EQ(ReadFile(file), before);
 }
@@ -411,7 +410,7 @@ TEST(MaintProgram, CompletesAGameEndAKilledDoorLeft) {
     if (pid == 0) {
       game::FinishGameRecord(
           file, paths, {1, closed, "Ann", "12-31-2026", 5}, [](const GameRecord&) { return true; },
-          {}, [](int) {},
+          {}, game::testing::RealFiles(),
           [&c](game::EndStep step) {
             if (step == c.killedAfter) raise(SIGKILL);
           });
@@ -426,7 +425,8 @@ TEST(MaintProgram, CompletesAGameEndAKilledDoorLeft) {
     EXPECT_EQ(RunProgram(program, {"7", "3"}, &errors), 0) << errors;
     EXPECT_FALSE(fs::exists(game::GameEndJournalPath(file)));
     if (c.annWins == 4) {
-      const std::vector<game::FameRecord> fame = game::ReadFame(paths.fameFile);
+      const std::vector<game::FameRecord> fame =
+          game::ReadFame(paths.fameFile, game::RealFileCalls());
       ASSERT_EQ(fame.size(), 1u);
       EXPECT_EQ(game::Trimmed(fame[0].name), "Ann");
       EXPECT_FALSE(fs::exists(dir / "quintara.sco")) << "the period's scores are reset";
@@ -435,7 +435,8 @@ TEST(MaintProgram, CompletesAGameEndAKilledDoorLeft) {
       }
       continue;
     }
-    const std::vector<game::ScoreRecord> after = game::ReadScores(dir / "quintara.sco", [](int) {});
+    const std::vector<game::ScoreRecord> after =
+        game::ReadScores(dir / "quintara.sco", game::testing::RealFiles());
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(game::Trimmed(after[1].name), "Ann");
     EXPECT_EQ(after[1].wins, 1);

@@ -18,6 +18,7 @@
 #include "doorkit/testing/temp_dir.h"
 #include "game/node_messages.h"
 #include "opponent/zeldrik_move.h"
+#include "game/testing/real_files.h"
 
 namespace opponent {
 namespace {
@@ -65,8 +66,9 @@ class PcquinTest : public ::testing::Test {
     int portMode = 0;
     door_->InitDoor(doorkit::DefaultKitMessages(started_.caller), doorkit::DefaultKitOptions(),
                     portMode, 2, 0);
-    p_ = std::make_unique<Pcquin>(*door_, started_, dir_.path, nullptr);
-    p_->neighbours = game::NeighbourTable::Load(dir_.path + "board1.dat", nullptr);
+    p_ = std::make_unique<Pcquin>(*door_, started_, dir_.path, nullptr, game::RealFileCalls());
+    p_->neighbours =
+        game::NeighbourTable::Load(dir_.path + "board1.dat", game::RealFileCalls(), nullptr);
     ASSERT_TRUE(p_->neighbours);
   }
 
@@ -220,8 +222,10 @@ TEST_F(PcquinTest, TheCommandPromptServesEveryCommandAndShowsMessages) {
   NewGame(*p_);
   EXPECT_NE(Slurp(dir_.path + "who.on").find("Playing PC"), std::string::npos);
   ASSERT_EQ(ZeldrikTurn(*p_), TurnResult::kPlayOn);
-  game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "first"), {});
-  game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "second"), {});
+  game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "first"),
+                        game::testing::RealFiles());
+  game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "second"),
+                        game::testing::RealFiles());
   // Two messages in order, each with a key; W, R, S aborted, an unknown key, T
   // given up at the piece prompt, then a move.
   const std::string move = FirstMove(" to ");
@@ -256,7 +260,8 @@ TEST_F(PcquinTest, APromptWaitWakesForAMessageAndOtherwiseSleeps) {
   const int waitsBefore = clock.waits;
   clock.After(7'000, [&] {
     idleWaits = clock.waits - waitsBefore;
-    game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "hello"), {});
+    game::SendNodeMessage(p_->nodeMessagePath, game::BuildMessageLine("Bob", "hello"),
+                          game::testing::RealFiles());
     world_->watch->Touch(p_->nodeMessagePath);
     // The caller reads it and leaves.
     clock.After(100, [&] {
@@ -273,7 +278,7 @@ TEST_F(PcquinTest, APromptWaitWakesForAMessageAndOtherwiseSleeps) {
 TEST_F(PcquinTest, QAndNLeaveTheRecordAsItWasAndShowIt) {
   const std::string before = "        3 " + std::string(10, ' ');
   Spit(dir_.path + "pcwin.sco", before.substr(0, 20) + std::string(" 4") + std::string(8, ' '));
-  WriteRecordScreen(p_->recordPaths, {});
+  WriteRecordScreen(p_->recordPaths, game::testing::RealFiles());
   const std::string record = Slurp(dir_.path + "pcwin.sco");
   const std::string screen = Slurp(dir_.path + "zeldrik.ans");
   struct Case {

@@ -13,6 +13,7 @@
 #include "game/game_record.h"
 #include "game/shared_file.h"
 #include "game/testing/fake_file_calls.h"
+#include "game/testing/real_files.h"
 
 namespace opponent {
 namespace {
@@ -21,6 +22,7 @@ using doorkit::testing::Slurp;
 using doorkit::testing::Spit;
 
 void ShortPause(int) { ::usleep(1000); }
+const game::FileAccess kFiles = game::testing::RealFiles(ShortPause);
 
 // One record of pcwin.sco as it lies in the file.
 std::string Rec(std::string_view first, std::string_view second) {
@@ -39,8 +41,8 @@ class ZeldrikRecordTest : public ::testing::Test {
 
   // The end of a game as EndZeldrikGame makes it: the record, then its screen.
   void Finish(int zeldrik, int caller, std::string_view name) {
-    UpdateZeldrikRecord(paths_, zeldrik, caller, name, clock_, ShortPause);
-    WriteRecordScreen(paths_, ShortPause);
+    UpdateZeldrikRecord(paths_, zeldrik, caller, name, clock_, kFiles);
+    WriteRecordScreen(paths_, kFiles);
   }
   std::string Record() const { return Slurp(paths_.recordFile); }
   std::string Screen() const { return Slurp(paths_.screenFile); }
@@ -65,10 +67,10 @@ TEST_F(ZeldrikRecordTest, FirstGameCreatesTheRecord) {
   for (const Case& c : cases) {
     doorkit::testing::TempDir dir;
     const ZeldrikRecordPaths paths = MakeZeldrikRecordPaths(dir.path);
-    WriteRecordScreen(paths, ShortPause);  // no record yet: no screen either
+    WriteRecordScreen(paths, kFiles);  // no record yet: no screen either
     EXPECT_TRUE(Slurp(paths.screenFile).empty()) << c.name;
-    UpdateZeldrikRecord(paths, c.zeldrik, c.caller, "Ann", clock_, ShortPause);
-    WriteRecordScreen(paths, ShortPause);
+    UpdateZeldrikRecord(paths, c.zeldrik, c.caller, "Ann", clock_, kFiles);
+    WriteRecordScreen(paths, kFiles);
     EXPECT_EQ(Slurp(paths.recordFile), c.record) << c.name;
     EXPECT_EQ(Slurp(paths.screenFile), Golden(c.screen)) << c.name;
   }
@@ -124,8 +126,6 @@ TEST_F(ZeldrikRecordTest, CountFieldsAreReadAsNumbers) {
       {"-99999999999999", INT32_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(CountValue(c.field), c.value) << c.field;
-  EXPECT_EQ(CountText(0), " 0");
-  EXPECT_EQ(CountText(-5), "-5");
 
   // A damaged count starts again from 0; a full field stops growing instead of
   // being cut into a wrong number.
@@ -172,7 +172,7 @@ TEST_F(ZeldrikRecordTest, KilledBeforeAnyFileCallTheRecordIsOldOrNew) {
         game::testing::FakeFileCalls calls;
         calls.killAtCall = n;
         try {
-          UpdateZeldrikRecord(paths_, c.zeldrik, c.caller, "Eve", clock_, ShortPause, calls);
+          UpdateZeldrikRecord(paths_, c.zeldrik, c.caller, "Eve", clock_, {calls, ShortPause});
         } catch (...) {
         }
         ::_exit(0);
@@ -187,7 +187,7 @@ TEST_F(ZeldrikRecordTest, KilledBeforeAnyFileCallTheRecordIsOldOrNew) {
       }
       EXPECT_TRUE(now == c.before || now == after) << c.name << ", killed at call " << n;
       // The next game's update finds no half-written file of a killed one.
-      UpdateZeldrikRecord(paths_, 29, 29, "Tie", clock_, ShortPause);
+      UpdateZeldrikRecord(paths_, 29, 29, "Tie", clock_, kFiles);
       for (const auto& e : std::filesystem::directory_iterator(dir_.path)) {
         EXPECT_FALSE(game::IsTemporaryName(e.path().filename().string())) << c.name << " " << n;
       }
@@ -211,8 +211,8 @@ TEST_F(ZeldrikRecordTest, ConcurrentNodesLoseNoResult) {
         for (int g = 0; g < kGames; ++g) {
           const bool zeldrikWins = node % 2 == 0;
           UpdateZeldrikRecord(paths_, zeldrikWins ? 40 : 18, zeldrikWins ? 18 : 40,
-                              "Node " + std::to_string(node), clock, ShortPause);
-          WriteRecordScreen(paths_, ShortPause);
+                              "Node " + std::to_string(node), clock, kFiles);
+          WriteRecordScreen(paths_, kFiles);
         }
       } catch (...) {
         code = 1;

@@ -1,5 +1,7 @@
 #include "screens/bulletins.h"
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/real_files.h"
+#include "game/testing/score_steps.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -174,23 +176,23 @@ TEST(WinsScreenTest, BordersStayInPlaceForAnyCount) {
 
 // --- writing the files ---------------------------------------------------------
 
-void NoPause(int) {}
+const game::FileAccess kFiles = game::testing::RealFiles();
 
 TEST(WriteScreensTest, WinsFromTheScoreFileWithoutCreatingIt) {
   TempDir dir;
   game::ScorePaths p = game::MakeScorePaths(dir.path, dir.path + "W.ANS", dir.path + "W.ASC",
                                             dir.path + "F.ANS", dir.path + "F.ASC");
-  WriteWinsScreens(p, 10, NoPause);
+  WriteWinsScreens(p, 10, kFiles);
   EXPECT_FALSE(fs::exists(p.scoreFile));
   EXPECT_EQ(Slurp(p.oneAns), WinsScreenText({}, 10, BulletinForm::kAnsiWithPrompt));
 
-  game::AddWin(p, "Alice", 20, NoPause);
-  game::AddWin(p, "Bartholomew Q.", 20, NoPause);
-  for (int i = 0; i < 8; ++i) game::AddWin(p, "Alice", 20, NoPause);
-  for (int i = 0; i < 11; ++i) game::AddWin(p, "Bartholomew Q.", 20, NoPause);
-  WriteWinsScreens(p, 10, NoPause);
-  WriteWinsScreens(p, 10, NoPause);  // a tie: the same screens again
-  const std::vector<ScoreRecord> stored = game::ReadScores(p.scoreFile, NoPause);
+  game::testing::AddWin(p, "Alice", 20, kFiles);
+  game::testing::AddWin(p, "Bartholomew Q.", 20, kFiles);
+  for (int i = 0; i < 8; ++i) game::testing::AddWin(p, "Alice", 20, kFiles);
+  for (int i = 0; i < 11; ++i) game::testing::AddWin(p, "Bartholomew Q.", 20, kFiles);
+  WriteWinsScreens(p, 10, kFiles);
+  WriteWinsScreens(p, 10, kFiles);  // a tie: the same screens again
+  const std::vector<ScoreRecord> stored = game::ReadScores(p.scoreFile, kFiles);
   EXPECT_EQ(Slurp(p.winsAnsi), AnsiWins(false));
   EXPECT_EQ(Slurp(p.oneAns), AnsiWins(true));
   EXPECT_EQ(Slurp(p.winsAscii), WinsScreenText(stored, 10, BulletinForm::kPlain));
@@ -203,10 +205,10 @@ TEST(WriteScreensTest, AnUnwritableBulletinIsSkipped) {
   TempDir dir;
   game::ScorePaths p = game::MakeScorePaths(dir.path, dir.path + "nodir/W.ANS", "",
                                             dir.path + "nodir/F.ANS", dir.path + "F.ASC");
-  WriteWinsScreens(p, 5, NoPause);
+  WriteWinsScreens(p, 5, kFiles);
   EXPECT_TRUE(fs::exists(p.oneAns));
-  game::EnterHallOfFame(p, "Alice", "01-02-2026", NoPause);
-  WriteFameScreens(p);
+  game::testing::EnterHallOfFame(p, "Alice", "01-02-2026", kFiles);
+  WriteFameScreens(p, game::RealFileCalls());
   EXPECT_EQ(Slurp(p.twoAns),
             FameScreenText({{"Alice", "01-02-2026"}}, BulletinForm::kAnsiWithPrompt));
   EXPECT_EQ(Slurp(p.fameAscii), FameScreenText({{"Alice", "01-02-2026"}}, BulletinForm::kPlain));

@@ -4,6 +4,7 @@
 
 #include "doorkit/testing/temp_dir.h"
 #include "game/board.h"
+#include "game/file_calls.h"
 #include "screens/tests/screen_support.h"
 
 namespace screens {
@@ -38,7 +39,7 @@ TEST(DoorCallOpening, BoardDataReadOrTheCallEndsAsAFileFault) {
     doorkit::StartedDoor started;
     started.programName = "sidedoor";
     started.config.nodeId = "1";
-    DoorCall call(*screen.door, started, dir.path, nullptr);
+    DoorCall call(*screen.door, started, dir.path, nullptr, game::RealFileCalls());
 
     ::testing::internal::CaptureStderr();
     int code = -1;

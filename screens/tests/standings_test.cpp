@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/testing/temp_dir.h"
+#include "game/testing/real_files.h"
 
 namespace screens {
 namespace {
@@ -40,10 +41,10 @@ TEST(StandingsTest, EveryTextFromTheFilesIsEscapedAndEachPlayerHasHisBbs) {
 TEST(StandingsTest, WrittenThroughATemporaryFileWithTheGamesAsTheyAre) {
   TempDir dir;
   const std::string gamesPath = dir.path + "quintara.dat";
-  game::GameFile games(gamesPath, [](int) {});
+  game::GameFile games(gamesPath, game::testing::RealFiles());
   games.Create(game::NewGame("Ann@ZEPH", 2));
   const game::ScorePaths paths = game::MakeScorePaths(dir.path, "", "", "", "");
-  WriteStandings(dir.path + "standings.html", gamesPath, paths, "now", [](int) {});
+  WriteStandings(dir.path + "standings.html", gamesPath, paths, "now", game::testing::RealFiles());
   const std::string page = Slurp(dir.path + "standings.html");
   EXPECT_NE(page.find("<td>1</td><td>Ann (ZEPH)</td><td>waiting for players</td>"),
             std::string::npos)

@@ -8,6 +8,7 @@
 #include "doorkit/testing/fakes.h"
 #include "doorkit/testing/temp_dir.h"
 #include "game/node_messages.h"
+#include "game/testing/real_files.h"
 
 namespace screens {
 namespace {
@@ -22,7 +23,7 @@ LocalTime At(int month, int day, int h, int m, int s) {
   return {2026, month, day, ((h * 60LL + m) * 60 + s) * 1000};
 }
 
-void NoPause(int) {}
+const game::FileAccess kFiles = game::testing::RealFiles();
 
 class WhoDialogueTest : public ::testing::Test {
  protected:
@@ -57,7 +58,7 @@ class WhoDialogueTest : public ::testing::Test {
   std::string path_ = dir_.path + "who.on";
   doorkit::testing::FakeWorld world_;
   doorkit::Door door_;
-  game::WhoFile who_{path_, "1", NoPause};
+  game::WhoFile who_{path_, "1", kFiles};
 };
 
 TEST_F(WhoDialogueTest, WhoListsActiveCallersAndPromptsBelow) {
@@ -98,7 +99,7 @@ TEST_F(WhoDialogueTest, SendAppendsTheLineToTheNodesFile) {
   const std::string file = dir_.path + "2node.msg";
   EXPECT_EQ(Slurp(file), game::BuildMessageLine("Jo Ann", "Hello, world"));
   // The comma is inside the quotes: the whole message arrives.
-  EXPECT_EQ(game::TakeNodeMessage(file, NoPause),
+  EXPECT_EQ(game::TakeNodeMessage(file, kFiles),
             "JO ANN: \x1b[0;30;42m Hello, world \x1b[40m\x1b[1;33m  <ENTER>");
 }
 

@@ -296,7 +296,8 @@ TEST_P(HandOverMoments, EachEndsTheCallOrGoesOnCleanly) {
       if (e.kill) {
         line->Kill();
         EXPECT_EQ(line->WaitExit(kWait), 128 + SIGKILL);
-        EXPECT_EQ(game::NodePresenceOf(dir_.PathOf(""), "1"), game::Presence::kGone);
+        EXPECT_EQ(game::NodePresenceOf(dir_.PathOf(""), "1", game::RealFileCalls()),
+                  game::Presence::kGone);
         auto next = OnPty();
         ASSERT_TRUE(next->WaitFor("Press Any Key to Continue", Soon(), 0)) << next->Screen();
         next->Write(" ");

@@ -190,7 +190,9 @@ TEST_F(KitE2E, HangUpAndTerminationEndALocalDoorAtEveryPrompt) {
         p.Write(std::string(1, *k));
         // The menu's key only once the menu is up: a key typed ahead of it may be
         // flushed with the opening screen's, on a loaded machine.
-        if (*k == ' ') ASSERT_TRUE(p.WaitForText("Your Command", 5 * kSecond)) << p.ScreenText();
+        if (*k == ' ') {
+          ASSERT_TRUE(p.WaitForText("Your Command", 5 * kSecond)) << p.ScreenText();
+        }
       }
       EXPECT_TRUE(p.WaitForText(prompt.shows, 5 * kSecond)) << p.ScreenText();
       kill(p.Pid(), sig);

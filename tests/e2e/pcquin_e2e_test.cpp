@@ -178,7 +178,8 @@ TEST_P(PcquinWholeGame, AgainstZeldrikAndBackToTheMenu) {
     if (!messageSent && turns == 2) {
       // A message while the caller sits at PCQUIN's prompt.
       game::SendNodeMessage(dir_.PathOf("1node.msg"),
-                            game::BuildMessageLine("Bob", "during the game"), [](int) {});
+                            game::BuildMessageLine("Bob", "during the game"),
+                            {game::RealFileCalls(), {}});
       ASSERT_TRUE(Got(*p, "during the game")) << p->ScreenText();
       Send(*p, "\r");
       ASSERT_TRUE(Got(*p, "Your Command > "));
@@ -222,7 +223,8 @@ TEST_P(PcquinWholeGame, AgainstZeldrikAndBackToTheMenu) {
             wins + std::string(18, ' ') + losses + std::string(8, ' '));
   // A message while the caller is between the two programs.
   game::SendNodeMessage(dir_.PathOf("1node.msg"),
-                        game::BuildMessageLine("Bob", "while you changed"), [](int) {});
+                        game::BuildMessageLine("Bob", "while you changed"),
+                        {game::RealFileCalls(), {}});
   Send(*p, "\r");
   ASSERT_TRUE(Got(*p, "STAND BY.....Reloading Quintara"));
   ASSERT_TRUE(Got(*p, "while you changed")) << p->ScreenText();

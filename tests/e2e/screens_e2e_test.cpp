@@ -208,7 +208,8 @@ TEST_F(ScreensE2e, ZeldriksGreetingKeepsItsDiamondsForAUtf8Caller) {
 }
 
 TEST_F(ScreensE2e, TheMenusListsFollowAnotherNodesGames) {
-  const game::GameFile games(dir_.PathOf("quintara.dat"), [](int) { ::usleep(100'000); });
+  const game::GameFile games(dir_.PathOf("quintara.dat"),
+                             {game::RealFileCalls(), [](int) { ::usleep(100'000); }});
   games.Create(game::NewGame("Bob", 2));  // game 1, waiting for a player
   PtyProcess p(dir_.Quintara("node1.cfg"));
   ToMenu(p);
@@ -238,9 +239,9 @@ TEST_F(ScreensE2e, TwoNodeMessagesShowOneAfterTheOther) {
   PtyProcess p(dir_.Quintara("node1.cfg"));
   ToMenu(p);
   const std::string path = game::NodeMessagePath(dir_.Path() + "/", "1");
-  const game::RetryPause pause = [](int) { ::usleep(100'000); };
-  game::SendNodeMessage(path, game::BuildMessageLine("Bob", "first one"), pause);
-  game::SendNodeMessage(path, game::BuildMessageLine("Cid", "second one"), pause);
+  const game::FileAccess files{game::RealFileCalls(), [](int) { ::usleep(100'000); }};
+  game::SendNodeMessage(path, game::BuildMessageLine("Bob", "first one"), files);
+  game::SendNodeMessage(path, game::BuildMessageLine("Cid", "second one"), files);
   ASSERT_TRUE(p.WaitForText("first one", kOtherNodeWait)) << p.ScreenText();
   p.Write(" ");
   EXPECT_TRUE(p.WaitForText("second one", kSecondMessageWait)) << p.ScreenText();

@@ -31,22 +31,22 @@ void Door::AnnounceHandOver() {
 
 void Door::SysopChat() {
   State& s = *s_;
-  if (s.inChat || s.ending || s.inShell) return;
+  if (s.sysop.inChat || s.ending || s.sysop.inShell) return;
   // A redraw half drawn is finished first: the chat starts at the next service.
-  if (s.redrawDepth > 0) {
-    s.chatWanted = true;
+  if (s.output.redrawDepth > 0) {
+    s.sysop.chatWanted = true;
     return;
   }
-  s.chatWanted = false;
-  s.inChat = true;
+  s.sysop.chatWanted = false;
+  s.sysop.inChat = true;
   // The chat reads the keyboard itself, also when it began inside a turn of a
   // wait that has just asked it.
   struct Asking {
     bool& quiet;
     bool was;
     ~Asking() { quiet = was; }
-  } asking{s.consoleJustPolled, s.consoleJustPolled};
-  s.consoleJustPolled = false;
+  } asking{s.input.consoleJustPolled, s.input.consoleJustPolled};
+  s.input.consoleJustPolled = false;
   const LocalScreen before = s.screen;
   const uint8_t attr = s.screen.Attr();
   if (s.console) s.console->ChatModeChanged(true);
@@ -64,9 +64,9 @@ void Door::SysopChat() {
     WaitForActivity(-1);
     ExitIfHungUp();
     bool done = false;
-    while (!s.localKeys.empty() && !done) {
-      const std::string key = std::move(s.localKeys.front());
-      s.localKeys.pop_front();
+    while (!s.input.localKeys.empty() && !done) {
+      const std::string key = std::move(s.input.localKeys.front());
+      s.input.localKeys.pop_front();
       if (key[0] == kEsc) {
         done = true;
       } else if (key[0] != 0) {
@@ -100,10 +100,10 @@ void Door::SysopChat() {
     ShowBoth(*again);
   } else {
     ForgetCallerScreen();
-    s.shellReturned = true;
+    s.sysop.shellReturned = true;
   }
   ResetIdleTimer();
-  s.inChat = false;
+  s.sysop.inChat = false;
 }
 
 void Door::ChatEcho(char c) {

@@ -21,17 +21,17 @@ int32_t KitSeconds(int32_t ticks) { return ticks / 18; }
 // keys wait for the sysop-key service, the rest go to the program.
 void Door::PollConsole() {
   State& s = *s_;
-  if (!s.console || s.consoleSuspended || s.consoleJustPolled) return;
+  if (!s.console || s.consoleSuspended || s.input.consoleJustPolled) return;
   while (std::optional<LocalKey> key = s.console->PollKey()) {
     if (key->alt) {
-      s.altKeys.push_back(*key);
+      s.input.altKeys.push_back(*key);
     } else if (key->ch == 0 && (key->scan == kScanF1 || key->scan == kScanF2)) {
-      s.localKeys.clear();
+      s.input.localKeys.clear();
       ExitDoor();
     } else if (key->ch == 0) {
-      s.localKeys.push_back(std::string(1, '\0') + static_cast<char>(key->scan));
+      s.input.localKeys.push_back(std::string(1, '\0') + static_cast<char>(key->scan));
     } else {
-      s.localKeys.push_back(std::string(1, static_cast<char>(key->ch)));
+      s.input.localKeys.push_back(std::string(1, static_cast<char>(key->ch)));
     }
   }
 }
@@ -39,24 +39,24 @@ void Door::PollConsole() {
 bool Door::PortByteWaiting() {
   State& s = *s_;
   if (s.local || !s.port) return false;
-  while (!s.peeked && s.port->DataWaiting()) {
+  while (!s.input.peeked && s.port->DataWaiting()) {
     int b = s.port->Read() & 0xff;
     // CR LF and CR NUL are one Enter: the second byte never reaches a program.
-    if (s.afterCr && (b == '\n' || b == 0)) {
-      s.afterCr = false;
+    if (s.input.afterCr && (b == '\n' || b == 0)) {
+      s.input.afterCr = false;
       continue;
     }
-    s.afterCr = b == '\r';
-    s.peeked = b;
+    s.input.afterCr = b == '\r';
+    s.input.peeked = b;
   }
-  return s.peeked.has_value();
+  return s.input.peeked.has_value();
 }
 
 int Door::PortReadByte() {
   State& s = *s_;
   if (!PortByteWaiting()) return 0;
-  int b = *s.peeked;
-  s.peeked.reset();
+  int b = *s.input.peeked;
+  s.input.peeked.reset();
   return b;
 }
 
@@ -64,9 +64,9 @@ std::string Door::GetKey() {
   State& s = *s_;
   UpdateStatus(0);
   PollConsole();
-  if (!s.localKeys.empty()) {
-    std::string key = std::move(s.localKeys.front());
-    s.localKeys.pop_front();
+  if (!s.input.localKeys.empty()) {
+    std::string key = std::move(s.input.localKeys.front());
+    s.input.localKeys.pop_front();
     return key;
   }
   if (PortByteWaiting()) return std::string(1, static_cast<char>(PortReadByte()));
@@ -75,18 +75,19 @@ std::string Door::GetKey() {
 
 bool Door::KeyWaiting() {
   ServeSysopKeys();
-  if (!s_->localKeys.empty()) return true;
+  if (!s_->input.localKeys.empty()) return true;
   return PortByteWaiting();
 }
 
 int32_t Door::IdleSeconds() {
   State& s = *s_;
   const int32_t now = KitSeconds(s.clock->Ticks());
-  if (now >= s.idleStart) return now - s.idleStart;
+  if (now >= s.input.idleStart) return now - s.input.idleStart;
   // Far back: the tick counter began again at midnight; a little: the clock was
   // set back, and no time has passed.
-  const int32_t back = s.idleStart - now;
-  return back > KitSeconds(kTicksPerDay / 2) ? now + KitSeconds(kTicksPerDay) - s.idleStart : 0;
+  const int32_t back = s.input.idleStart - now;
+  return back > KitSeconds(kTicksPerDay / 2) ? now + KitSeconds(kTicksPerDay) - s.input.idleStart
+                                             : 0;
 }
 
 void Door::IdleTimedOut() {
@@ -109,33 +110,33 @@ void Door::IdleWait() {
       struct Quiet {
         bool& flag;
         ~Quiet() { flag = false; }
-      } quiet{s.consoleJustPolled = true};
+      } quiet{s.input.consoleJustPolled = true};
       ServeSysopKeys();
       ticks = s.clock->Ticks();
       UpdateStatus(0);
     }
-    int32_t idle = KitSeconds(ticks) - s.idleStart;
+    int32_t idle = KitSeconds(ticks) - s.input.idleStart;
     // Negative: the tick counter passed midnight since the wait began, or, when
     // it fell by less than half a day, the local clock was set back: the wait
     // then counts from now.
     if (idle < -KitSeconds(kTicksPerDay / 2)) {
-      idle = KitSeconds(ticks + kTicksPerDay) - s.idleStart;
+      idle = KitSeconds(ticks + kTicksPerDay) - s.input.idleStart;
     } else if (idle < 0) {
-      s.idleStart = KitSeconds(ticks);
+      s.input.idleStart = KitSeconds(ticks);
       idle = 0;
     }
-    if (idle > s.idleTimeout - 30 && !warned) {
+    if (idle > s.input.idleTimeout - 30 && !warned) {
       Beep();
       PrintLine(s.msgs[Msg::kIdleWarning]);
       warned = true;
     }
-    if (idle > s.idleTimeout) IdleTimedOut();
+    if (idle > s.input.idleTimeout) IdleTimedOut();
     // Asleep until a key or the next idle second that matters: the warning's, then
     // the time-out's (a kit second is 18 ticks).
     const int64_t nextSecond =
-        int64_t{s.idleStart} + (warned ? s.idleTimeout : s.idleTimeout - 30) + 1;
+        int64_t{s.input.idleStart} + (warned ? s.input.idleTimeout : s.input.idleTimeout - 30) + 1;
     const int64_t ticksNow =
-        idle >= 0 && KitSeconds(ticks) < s.idleStart ? ticks + kTicksPerDay : ticks;
+        idle >= 0 && KitSeconds(ticks) < s.input.idleStart ? ticks + kTicksPerDay : ticks;
     const int64_t waitTicks = std::max<int64_t>(0, nextSecond * 18 - ticksNow);
     WaitForActivity(
         std::max<int64_t>(1, (waitTicks * 86'400'000 + kTicksPerDay - 1) / kTicksPerDay));
@@ -169,7 +170,8 @@ void Door::InputLine(std::string_view prompt, std::string& result, Colour fg, Co
     const auto u = static_cast<unsigned char>(c);
     if (u == 0) continue;  // a local extended key
     if (u == '\r') {
-      if (std::exchange(s.redrawAtEnter, false) && s.redrawDepth > 0) StartRedrawing();
+      if (std::exchange(s.output.redrawAtEnter, false) && s.output.redrawDepth > 0)
+        StartRedrawing();
       SetColor(oldFg, oldBg);
       PrintNewLines(1);
       return;
@@ -192,11 +194,11 @@ void Door::InputLine(std::string_view prompt, std::string& result, Colour fg, Co
 void Door::FlushInput() {
   State& s = *s_;
   if (!s.local && s.port) s.port->Flush();
-  s.peeked.reset();
+  s.input.peeked.reset();
   PollConsole();
-  s.localKeys.clear();
+  s.input.localKeys.clear();
 }
 
-void Door::ResetIdleTimer() { s_->idleStart = KitSeconds(s_->clock->Ticks()); }
+void Door::ResetIdleTimer() { s_->input.idleStart = KitSeconds(s_->clock->Ticks()); }
 
 }  // namespace doorkit

@@ -54,9 +54,9 @@ constexpr std::string_view kHome = "\x1b[H";
 
 void Door::PrintText(std::string_view text) {
   State& s = *s_;
-  if (s.redraw) {
-    s.redraw->bytes += text;
-    s.redraw->screen.Feed(text);
+  if (s.output.redraw) {
+    s.output.redraw->bytes += text;
+    s.output.redraw->screen.Feed(text);
   } else {
     ShowBoth(text);
   }
@@ -70,12 +70,14 @@ std::string Door::ForTheLine(std::string_view text) const {
   return LineSafeAvatar(s.screen, text);
 }
 
-const LocalScreen& Door::Drawn() const { return s_->redraw ? s_->redraw->screen : s_->screen; }
+const LocalScreen& Door::Drawn() const {
+  return s_->output.redraw ? s_->output.redraw->screen : s_->screen;
+}
 
 void Door::BeginRedraw(bool atEnter) {
   State& s = *s_;
-  if (s.redrawDepth++ > 0) return;
-  s.redrawAtEnter = atEnter;
+  if (s.output.redrawDepth++ > 0) return;
+  s.output.redrawAtEnter = atEnter;
   if (!atEnter) StartRedrawing();
 }
 
@@ -83,34 +85,34 @@ void Door::StartRedrawing() {
   State& s = *s_;
   // Changes are drawn only where the local screen follows the caller's codes.
   if (s.graphics == 0 || (s.graphics >= 2 && !s.screen.AvatarLocal())) return;
-  s.redraw = std::make_unique<Redrawing>(s.screen);
+  s.output.redraw = std::make_unique<Redrawing>(s.screen);
 }
 
 void Door::EndRedraw() {
   State& s = *s_;
-  if (s.redrawDepth == 0 || --s.redrawDepth > 0) return;
-  s.redrawAtEnter = false;
+  if (s.output.redrawDepth == 0 || --s.output.redrawDepth > 0) return;
+  s.output.redrawAtEnter = false;
   FinishRedraw();
 }
 
 void Door::EndRedrawQueued() noexcept {
   State& s = *s_;
-  const bool was = s.queueOnly;
-  s.queueOnly = true;
+  const bool was = s.output.queueOnly;
+  s.output.queueOnly = true;
   try {
     EndRedraw();
   } catch (...) {
     // Nothing on this path waits or ends the call; a failure of the drawing
     // itself leaves the caller's screen unknown, so the next screen is drawn whole.
-    s.callerScreenKnown = false;
+    s.output.callerScreenKnown = false;
   }
-  s.queueOnly = was;
+  s.output.queueOnly = was;
 }
 
 void Door::FinishRedraw() {
   State& s = *s_;
-  if (!s.redraw) return;
-  const std::unique_ptr<Redrawing> r = std::move(s.redraw);
+  if (!s.output.redraw) return;
+  const std::unique_ptr<Redrawing> r = std::move(s.output.redraw);
   // A call that is ending sends nothing more.
   if (s.ending) return;
   const ScreenCodes codes = s.graphics >= 2 ? ScreenCodes::kAvatar : ScreenCodes::kAnsi;
@@ -118,15 +120,15 @@ void Door::FinishRedraw() {
   auto consider = [&](std::optional<std::string> bytes) {
     if (bytes && bytes->size() < best.size()) best = std::move(*bytes);
   };
-  if (s.callerScreenKnown) consider(EncodeChanges(s.screen, r->screen, codes));
+  if (s.output.callerScreenKnown) consider(EncodeChanges(s.screen, r->screen, codes));
   if (r->cleared) consider(EncodeFromClear(s.screen, r->screen, codes));
-  if (r->cleared) s.callerScreenKnown = true;
+  if (r->cleared) s.output.callerScreenKnown = true;
   // Already as the line needs it.
   SendRemote(best);
   ShowLocal(best);
 }
 
-void Door::ForgetCallerScreen() { s_->callerScreenKnown = false; }
+void Door::ForgetCallerScreen() { s_->output.callerScreenKnown = false; }
 
 void Door::PrintLine(std::string_view text) {
   std::string line(text);
@@ -217,10 +219,10 @@ void Door::ClearScreen() {
   } else {
     PrintText(std::string(1, kFormFeed));
   }
-  if (s.redraw) {
-    s.redraw->cleared = true;
+  if (s.output.redraw) {
+    s.output.redraw->cleared = true;
   } else if (s.graphics != 0) {
-    s.callerScreenKnown = true;
+    s.output.callerScreenKnown = true;
   }
   UpdateStatus(0);
   UpdateStatus(1);

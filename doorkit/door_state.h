@@ -64,92 +64,116 @@ struct Door::State {
   explicit State(Platform p)
       : platform(std::move(p)), clock(platform.clock ? platform.clock : &SystemClock()) {}
 
+  // What every part of the kit uses.
   Platform platform;
   Clock* clock;
   KitMessages msgs{};
   KitOptions opts{};
-  CallerLine callerLine;
-  // What the program before this one handed over with the call, if it did.
-  std::optional<CallHandOver> handedOver;
-  std::string callNode;  // the node whose end-of-call mark this program owns
-  int callPresenceFd = -1;  // the node's presence lock, carried with an exec
   std::unique_ptr<Port> port;
   std::unique_ptr<LocalConsole> console;
-  std::unique_ptr<FileWatch> watch;
-  bool watchMade = false;
-  bool shellAllowed = false;
-  bool shellReturned = false;  // since the program last asked
-  int shellRuns = 0;
+  bool consoleSuspended = false;
   // The caller's screen, all 25 rows of it.
   LocalScreen screen;
-  // The status line, drawn over the rows marked in statusRows on the sysop's
-  // console only.
-  CellBuffer statusCells;
-  std::array<bool, kScreenRowsMax + 1> statusRows{};
-  // The caller's screen is the local screen: true from a clear the door sent
-  // until something may have put them apart.
-  bool callerScreenKnown = false;
-  int redrawDepth = 0;
-  std::unique_ptr<Redrawing> redraw;
-  // The redraw waits for the Enter of the next input line.
-  bool redrawAtEnter = false;
-
   bool initialised = false;
   int graphics = 0;
   bool local = true;
-  int portState = -1;
-  int portNumber = 0;
-  bool portOpened = false;
-  bool portReleased = false;  // given back for an exec that may still fail
   int screenRows = 23;
-  int idleTimeout = 300;
+  bool ending = false;
+  bool shutDown = false;
+  std::string startupError;
 
   // The status line is drawn when it is switched on and the door's rows leave
   // room for it below.
   bool StatusLineShown() const { return opts[Opt::kStatusLine] == 1 && screenRows <= 24; }
 
-  // Time left: ticks are BIOS ticks, the day offset grows at each midnight.
-  int32_t clockStart = 0;
-  int32_t dayOffset = 0;
-  int32_t lastTicks = 0;
-  int32_t timeLimit = 0;
-  bool twoMinuteWarned = false;
-  bool inShell = false;
-  bool inChat = false;
-  bool chatWanted = false;  // asked for while a redraw was drawn
-  bool ending = false;
-  std::string clockField;  // what the status line's clock shows now
+  // The caller's line as start-up chose it and InitDoor opened it (door.cpp).
+  struct Line {
+    CallerLine callerLine;
+    int portState = -1;
+    int portNumber = 0;
+    bool portOpened = false;
+    bool portReleased = false;  // given back for an exec that may still fail
+  } line;
 
-  int32_t idleStart = 0;  // kit seconds (ticks / 18)
+  // The call beyond this program (door.cpp): who had it before, who marks its end.
+  struct Call {
+    // What the program before this one handed over with the call, if it did.
+    std::optional<CallHandOver> handedOver;
+    std::string node;     // the node whose end-of-call mark this program owns
+    int presenceFd = -1;  // the node's presence lock, carried with an exec
+    std::vector<std::function<void()>> endActions;
+  } call;
 
-  // Since when (milliseconds of the day) the line has taken nothing of the output
-  // waiting for it; -1 while nothing waits or it is taking it.
-  int64_t lineStalledSince = -1;
-  bool draining = false;  // output waits for the line: nested output only queues
-  // A redraw ended by its scope's destructor: output beyond the buffer stays
-  // queued instead of being waited for, since the supervision that wait serves
-  // may end the call, and no exception may leave a destructor. The next wait or
-  // output serves it.
-  bool queueOnly = false;
+  // Keys from the keyboard and the line, and the caller's idleness (door_input.cpp).
+  struct Input {
+    // Local keys as the programs get them: one character, or NUL + scan.
+    std::deque<std::string> localKeys;
+    std::deque<LocalKey> altKeys;
+    // One byte read ahead from the port, so that the LF or NUL of a CR LF / CR NUL
+    // pair can be dropped before anybody sees it.
+    std::optional<int> peeked;
+    bool afterCr = false;
+    // Set while a loop repeats checks right after a poll of the console: the
+    // console is not asked again until the loop has waited.
+    bool consoleJustPolled = false;
+    int32_t idleStart = 0;  // kit seconds (ticks / 18)
+    int idleTimeout = 300;
+  } input;
 
-  // Local keys as the programs get them: one character, or NUL + scan.
-  std::deque<std::string> localKeys;
-  std::deque<LocalKey> altKeys;
-  // One byte read ahead from the port, so that the LF or NUL of a CR LF / CR NUL
-  // pair can be dropped before anybody sees it.
-  std::optional<int> peeked;
-  bool afterCr = false;
+  // What goes to the caller: redraws and the line's pace (door_output.cpp, and
+  // the drain in door_wait.cpp).
+  struct Output {
+    // The caller's screen is the local screen: true from a clear the door sent
+    // until something may have put them apart.
+    bool callerScreenKnown = false;
+    int redrawDepth = 0;
+    std::unique_ptr<Redrawing> redraw;
+    // The redraw waits for the Enter of the next input line.
+    bool redrawAtEnter = false;
+    // Since when (milliseconds of the day) the line has taken nothing of the
+    // output waiting for it; -1 while nothing waits or it is taking it.
+    int64_t lineStalledSince = -1;
+    bool draining = false;  // output waits for the line: nested output only queues
+    // A redraw ended by its scope's destructor: output beyond the buffer stays
+    // queued instead of being waited for, since the supervision that wait serves
+    // may end the call, and no exception may leave a destructor. The next wait or
+    // output serves it.
+    bool queueOnly = false;
+  } output;
 
-  // Set while a loop repeats checks right after a poll of the console: the
-  // console is not asked again until the loop has waited.
-  bool consoleJustPolled = false;
+  // The call's time (door_supervision.cpp).
+  struct Time {
+    CallTime call;
+    bool twoMinuteWarned = false;
+  } time;
 
-  bool dirty = false;
-  int64_t lastPaintMillis = -1000000;
-  bool consoleSuspended = false;
-  bool shutDown = false;
-  std::string startupError;
-  std::vector<std::function<void()>> callEndActions;
+  // The status line, drawn over the rows marked in `rows` on the sysop's
+  // console only (door_supervision.cpp).
+  struct Status {
+    CellBuffer cells;
+    std::array<bool, kScreenRowsMax + 1> rows{};
+    std::string clockField;  // what the status line's clock shows now
+  } status;
+
+  // The sysop's shell and chat (door_chat.cpp).
+  struct Sysop {
+    bool shellAllowed = false;
+    bool shellReturned = false;  // since the program last asked
+    int shellRuns = 0;
+    bool inShell = false;
+    bool inChat = false;
+    bool chatWanted = false;  // asked for while a redraw was drawn
+  } sysop;
+
+  // The painting of the sysop's console (door.cpp).
+  struct Paint {
+    bool dirty = false;
+    int64_t lastMillis = -1000000;
+  } paint;
+
+  // Files whose changes wake the waits (door_wait.cpp).
+  std::unique_ptr<FileWatch> watch;
+  bool watchMade = false;
 };
 
 }  // namespace doorkit

@@ -14,38 +14,9 @@ constexpr int32_t kTicksPerMinute = 1092;
 constexpr int32_t kSysopMinute = 1080;
 }  // namespace
 
-int32_t Door::Elapsed() {
-  State& s = *s_;
-  const int32_t ticks = s.clock->Ticks();
-  // The counter restarts at midnight; a day of ticks keeps the elapsed time whole.
-  // Detected by the counter going back rather than by a negative elapsed time, so
-  // that a clock start moved later by the sysop is not taken for a new day. Only
-  // a fall of more than half a day is midnight: a local clock set back (a time
-  // server's step, the end of summer time) lets no time pass.
-  if (ticks < s.lastTicks) {
-    if (s.lastTicks - ticks > kTicksPerDay / 2) {
-      s.dayOffset += kTicksPerDay;
-    } else {
-      s.clockStart -= s.lastTicks - ticks;
-    }
-  }
-  s.lastTicks = ticks;
-  return ticks + s.dayOffset - s.clockStart;
-}
+int32_t Door::Elapsed() { return s_->time.call.Elapsed(s_->clock->Ticks()); }
 
-int32_t Door::SecondsLeft() {
-  const int64_t num = (int64_t{s_->timeLimit} - Elapsed()) * 10;
-  constexpr int64_t den = 182;
-  int64_t q = num / den;
-  int64_t r = num % den;
-  if (r < 0) {
-    r += den;
-    --q;
-  }
-  // Nearest whole second, halves to the even one.
-  if (2 * r > den || (2 * r == den && (q % 2 != 0))) ++q;
-  return static_cast<int32_t>(q);
-}
+int32_t Door::SecondsLeft() { return s_->time.call.SecondsLeft(s_->clock->Ticks()); }
 
 void Door::WriteStatus(int row, int col, std::string_view text) {
   State& s = *s_;
@@ -53,10 +24,10 @@ void Door::WriteStatus(int row, int col, std::string_view text) {
   const size_t room = static_cast<size_t>(kScreenCols - col + 1);
   text = text.substr(0, std::min(room, text.size()));
   for (size_t i = 0; i < text.size(); ++i) {
-    s.statusCells.At(row, col + static_cast<int>(i)) =
+    s.status.cells.At(row, col + static_cast<int>(i)) =
         Cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(s.opts[Opt::kStatusColour])};
   }
-  s.statusRows[row] = true;
+  s.status.rows[row] = true;
   MarkDirty();
 }
 
@@ -73,7 +44,7 @@ void Door::DrawStatusLine() {
   WriteStatus(row, 2, s.msgs[Msg::kUserName]);
   WriteStatus(row, s.opts[Opt::kSpeedColumn],
               s.local ? s.msgs[Msg::kLocalMode] : s.msgs[Msg::kBaudText]);
-  s.clockField.clear();
+  s.status.clockField.clear();
 }
 
 void Door::UpdateStatus(int mode) {
@@ -86,17 +57,17 @@ void Door::UpdateStatus(int mode) {
     std::string field = s.opts[Opt::kClockRunning] == 1
                             ? SignedNumText(left / 60 + 1) + s.msgs[Msg::kMinutesSuffix]
                             : s.msgs[Msg::kPausedField];
-    if (field != s.clockField) {
+    if (field != s.status.clockField) {
       WriteStatus(std::min(s.screenRows + 2, kScreenRowsMax), 72, field);
-      s.clockField = field;
+      s.status.clockField = field;
     }
   }
   MaybePaint();
   if (s.ending) return;
   if (left < -1) TimeLimitReached();
   if (left < s.opts[Opt::kWarningSeconds] && s.opts[Opt::kWarningSeconds] > 0 &&
-      !s.twoMinuteWarned) {
-    s.twoMinuteWarned = true;
+      !s.time.twoMinuteWarned) {
+    s.time.twoMinuteWarned = true;
     Beep();
     ShowBoth(std::string(kNewLine) + s.msgs[Msg::kTimeWarning] + std::string(kNewLine));
   }
@@ -124,7 +95,7 @@ void Door::StatusMessage(std::string_view text) {
   WriteStatus(row, 1, std::string(kScreenCols, ' '));
   const int col = std::max(1, (kScreenCols - static_cast<int>(text.size())) / 2);
   WriteStatus(row, col, text);
-  s.clockField.clear();
+  s.status.clockField.clear();
   PaintNow();
 }
 
@@ -165,7 +136,7 @@ void Door::ExitDoor(int code) {
   if (s.local) {
     s.screen.SetCursor(1, 1);
     s.screen.ClearAll();
-    s.statusRows.fill(false);
+    s.status.rows.fill(false);
     MarkDirty();
   } else {
     StatusMessage(s.msgs[Msg::kReturningToBbs]);
@@ -178,12 +149,12 @@ void Door::ServeSysopKeys() {
   State& s = *s_;
   const bool lost = s.opts[Opt::kWatchCarrier] == 1 && CarrierLost();
   PollConsole();
-  while (!s.altKeys.empty()) {
-    LocalKey key = s.altKeys.front();
-    s.altKeys.pop_front();
-    if (!s.inShell) ServeAltKey(key);
+  while (!s.input.altKeys.empty()) {
+    LocalKey key = s.input.altKeys.front();
+    s.input.altKeys.pop_front();
+    if (!s.sysop.inShell) ServeAltKey(key);
   }
-  if (s.chatWanted && s.redrawDepth == 0 && !s.inShell && !s.ending) SysopChat();
+  if (s.sysop.chatWanted && s.output.redrawDepth == 0 && !s.sysop.inShell && !s.ending) SysopChat();
   if (lost && !s.ending) CarrierLostExit();
   // No carrier to lose in local mode, but a hang-up or termination signal (the
   // sysop's terminal closed, the system going down) still ends the run.
@@ -207,7 +178,7 @@ void Door::ServeAltKey(const LocalKey& key) {
     case kScanAltEquals:
       if (s.opts[Opt::kSysopTimeKeys] == 1 && s.opts[Opt::kClockRunning] == 1) {
         ResetIdleTimer();
-        s.clockStart += key.scan == kScanAltMinus ? -kSysopMinute : kSysopMinute;
+        s.time.call.MoveStart(key.scan == kScanAltMinus ? -kSysopMinute : kSysopMinute);
       }
       break;
     case kScanAltC:
@@ -223,11 +194,11 @@ void Door::ServeAltKey(const LocalKey& key) {
 
 void Door::DosShell() {
   State& s = *s_;
-  if (!s.shellAllowed || !s.platform.runShell) return;
-  s.inShell = true;
+  if (!s.sysop.shellAllowed || !s.platform.runShell) return;
+  s.sysop.inShell = true;
   PrintLine(std::string(kNewLine) + s.msgs[Msg::kShellNotice]);
   s.screen.ClearAll();
-  s.statusRows.fill(false);
+  s.status.rows.fill(false);
   ShowLocal(std::string(kNewLine) + s.msgs[Msg::kShellLocal]);
   s.screen.SetCursor(s.opts[Opt::kShellCursorRow], 1);
   MarkDirty();
@@ -243,15 +214,15 @@ void Door::DosShell() {
   }
   s.opts[Opt::kShellDone] = 1;
   // The local screen showed the shell; the caller's kept the door's.
-  s.callerScreenKnown = false;
+  s.output.callerScreenKnown = false;
   UpdateStatus(1);
   UpdateStatus(0);
   s.screen.SetCursor(1, 1);
   MarkDirty();
   PrintLine(std::string(kNewLine) + s.msgs[Msg::kShellReturned] + std::string(kNewLine));
-  s.inShell = false;
-  s.shellReturned = true;
-  ++s.shellRuns;
+  s.sysop.inShell = false;
+  s.sysop.shellReturned = true;
+  ++s.sysop.shellRuns;
 }
 
 }  // namespace doorkit

@@ -19,10 +19,10 @@ namespace {
 
 // The caller is told without the file's path; the sysop reads the reason on
 // standard error; the BBS sees the failure in the exit code.
-int EndOnFileFault(Door& door, Program program, const char* reason) {
+int EndOnFileFault(Door& door, const DoorProgram& program, const char* reason) {
   try {
     door.PrintLine("\r\nSorry, the door could not use one of its files. Please tell the sysop.");
-    door.ShowStartupError(std::string(DoorProgramInfo(program).name) + ": " + reason);
+    door.ShowStartupError(std::string(program.name) + ": " + reason);
     door.ExitDoor(kExitFileFault);
   } catch (const DoorExit&) {
   } catch (...) {
@@ -34,12 +34,15 @@ int EndOnFileFault(Door& door, Program program, const char* reason) {
 
 }  // namespace
 
-int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body,
+int RunDoorProgram(int argc, char** argv, const DoorProgram& program, const ProgramBody& body,
                    const CallEndMark& mark) {
   // First of all: the keyboard's signals are ignored, and a hang-up held back
   // across the exec that started this program is delivered to its handler now.
   InstallSignalHandlers();
-  if (auto code = AnswerStandardOptions(argc, argv, DoorProgramInfo(program))) return *code;
+  std::string helpText;
+  if (auto code = AnswerStandardOptions(argc, argv, DoorProgramInfo(program, helpText))) {
+    return *code;
+  }
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
@@ -60,7 +63,7 @@ int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& bo
     }
     // A node that cannot be watched still serves its caller.
     door.OfferWatching({programDir, started.config.nodeId, started.caller.userName,
-                        std::string(DoorProgramInfo(program).name), ProcessStartEpoch()});
+                        std::string(program.name), ProcessStartEpoch()});
     body(door, started, programDir, argv);
     door.ExitDoor();
   } catch (const DoorExit& e) {

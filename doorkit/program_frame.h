@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doorkit/door.h"
+#include "doorkit/door_program.h"
 #include "doorkit/startup.h"
 
 namespace doorkit {
@@ -27,7 +28,7 @@ using CallEndMark =
 // `mark` is registered once the node is known: from the first instruction when
 // the other program handed the call over (its node travels with it), so that no
 // moment of the hand-over leaves the caller on the node; else after start-up.
-int RunDoorProgram(int argc, char** argv, Program program, const ProgramBody& body,
+int RunDoorProgram(int argc, char** argv, const DoorProgram& program, const ProgramBody& body,
                    const CallEndMark& mark = {});
 
 enum class ExecFailure { kMissing, kNotStarted };
@@ -37,8 +38,8 @@ enum class ExecFailure { kMissing, kNotStarted };
 // caller's line stays open, raw and with DTR up; the console is given back
 // first; the call's hand-over (CallHandOver, with the descriptor of the node's
 // presence that Door::SetCallPresence named) goes with it through
-// CarryAcrossExec, and a hang-up meanwhile waits for the new program's handlers. Returns only when the
-// program could not be started, with the console taken back.
+// CarryAcrossExec, and a hang-up meanwhile waits for the new program's handlers. Returns only when
+// the program could not be started, with the console taken back.
 ExecFailure ExecInPlace(Door& door, const std::string& programDir, const std::string& name,
                         char** argv);
 

@@ -1,4 +1,4 @@
-// Door start-up: the configuration file, the BBS drop file, the kit's tables.
+// Door start-up: the call read, the kit's tables, the line opened.
 #pragma once
 
 #include <cstdint>
@@ -9,28 +9,25 @@
 #include "doorkit/caller_options.h"
 #include "doorkit/door.h"
 #include "doorkit/dropfiles/caller_info.h"
+#include "doorkit/dropfiles/read_call.h"
 
 namespace doorkit {
 
-// A node identifier names the node's files in the program directory: printable
-// characters only, no "/" and no "..".
-bool UsableNodeId(std::string_view id);
-CallerInfo LocalModeCaller();
 KitMessages DefaultKitMessages(const CallerInfo& caller);
 KitOptions DefaultKitOptions();
-// The program's status-line text (message 24) before the multitasker name.
-std::string StatusText(Program program);
 
 struct StartedDoor {
+  std::string programName;  // the description's, for the program's own messages
   ConfigItems config;
   CallerInfo caller;
 };
 
-// The whole start-up of a program that talks to a caller: configuration (bare name
-// in the program directory, case ignored, or a full path), drop file, tables,
-// F1/F2 traps, InitDoor, options 16 and 8, the ANSI refusal (QUINTARA), status
-// texts. Errors end the program through DoorExit{0} after telling the sysop.
-StartedDoor StartDoor(Door& door, std::string_view commandTail, Program program,
+// The whole start-up of a program that talks to a caller: the call read
+// (ReadCall), tables, F1/F2 traps, InitDoor, options 16 and 8, the ANSI refusal
+// and the first screen as `program` asks, status texts. A call that cannot be
+// read ends the program through DoorExit{kExitStartupError} after telling the
+// caller and the sysop, before any line is opened.
+StartedDoor StartDoor(Door& door, std::string_view commandTail, const DoorProgram& program,
                       const std::string& programDir);
 
 }  // namespace doorkit

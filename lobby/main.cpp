@@ -18,6 +18,15 @@ namespace {
 
 constexpr std::string_view kWatchOption = "--watch";
 
+// The door every caller meets first: it needs ANSI for its screens and starts
+// on a clear one.
+constexpr doorkit::DoorProgram kQuintara{
+    "quintara", " Quintara Version 1.0        [F1]=Exit      [F2]=Hang Up               ", true,
+    doorkit::StartScreen::kCleared,
+    "  --watch[=NODE]     watch a node's caller from a terminal: without\n"
+    "                     NODE the nodes with a caller to choose from; the sysop\n"
+    "                     keys act on that call, Esc or Q stops watching\n"};
+
 // who.on's location of the node: where its caller is in the door.
 std::string WhereOf(const std::string& dir, const std::string& node) {
   try {
@@ -43,6 +52,6 @@ int main(int argc, char** argv) {
                                [&](const std::string& node) { return WhereOf(dir, node); });
     }
   }
-  return doorkit::RunDoorProgram(argc, argv, doorkit::Program::kQuintara, lobby::RunQuintara,
+  return doorkit::RunDoorProgram(argc, argv, kQuintara, lobby::RunQuintara,
                                  screens::MarkNodeLeftAtCallEnd);
 }

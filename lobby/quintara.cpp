@@ -28,8 +28,6 @@ namespace lobby {
 
 namespace {
 
-constexpr const char* kBoardDataMessage =
-    "The game's board data (board1.dat) is missing or damaged. Please tell the sysop.";
 constexpr const char* kCommandPrompt = "Your Command > ";
 constexpr int64_t kStaleTemporarySeconds = 3600;
 
@@ -227,16 +225,6 @@ MenuEntry CommandLoop(Session& s) {
   }
 }
 
-[[noreturn]] void BoardDataUnusable(Session& s) {
-  doorkit::Door& d = s.door;
-  d.ClearScreen();
-  WriteCentred(d, 12, Colour::kLightRed, Colour::kBlack, kBoardDataMessage);
-  WriteCentred(d, 14, Colour::kBrightMagenta, Colour::kBlack, "Press any key to continue");
-  d.WaitKey();
-  d.ClearScreen();
-  d.ExitDoor(doorkit::kExitFileFault);
-}
-
 }  // namespace
 
 namespace {
@@ -312,12 +300,7 @@ void RefreshStatistics(Session& s) {
 }
 
 void StartQuintara(Session& s) {
-  std::string error;
-  s.neighbours = game::NeighbourTable::Load(s.boardDataPath, s.files.calls, &error);
-  if (!s.neighbours) {
-    std::fprintf(stderr, "quintara: %s\n", error.c_str());
-    BoardDataUnusable(s);
-  }
+  s.ReadBoardData();
 
   // Temporary files of our naming that a program killed mid-write left (an hour
   // old: no writer still at work), here and beside the bulletins.

@@ -4,7 +4,17 @@
 #include "screens/who_dialogues.h"
 #include "opponent/pcquin.h"
 
+namespace {
+
+// Handed a call by QUINTARA, it goes on on the screen that one left, and refuses
+// no one: the caller passed QUINTARA's ANSI test on his way in.
+constexpr doorkit::DoorProgram kPcquin{
+    "pcquin", " Quintara v1.0   Zeldrik Module  [F1]=Exit      [F2]=Hang Up             ", false,
+    doorkit::StartScreen::kAsLeft};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return doorkit::RunDoorProgram(argc, argv, doorkit::Program::kPcquin, opponent::RunPcquin,
+  return doorkit::RunDoorProgram(argc, argv, kPcquin, opponent::RunPcquin,
                                  screens::MarkNodeLeftAtCallEnd);
 }

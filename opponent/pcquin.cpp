@@ -165,16 +165,6 @@ std::optional<TurnResult> TakeTurn(Pcquin& p) {
   return TurnResult::kPlayOn;
 }
 
-[[noreturn]] void BoardDataUnusable(doorkit::Door& d) {
-  d.ClearScreen();
-  WriteCentred(d, 12, Colour::kLightRed, Colour::kBlack,
-               "The game's board data (board1.dat) is missing or damaged. Please tell the sysop.");
-  WriteCentred(d, 14, Colour::kBrightMagenta, Colour::kBlack, "Press any key to continue");
-  d.WaitKey();
-  d.ClearScreen();
-  d.ExitDoor(doorkit::kExitFileFault);
-}
-
 }  // namespace
 
 Pcquin::Pcquin(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
@@ -392,12 +382,7 @@ void RepairRecordScreen(Pcquin& p) {
 void RunPcquin(doorkit::Door& door, const doorkit::StartedDoor& started,
                const std::string& programDir, char** argv) {
   Pcquin p(door, started, programDir, argv, game::RealFileCalls());
-  std::string error;
-  p.neighbours = game::NeighbourTable::Load(p.boardDataPath, p.files.calls, &error);
-  if (!p.neighbours) {
-    std::fprintf(stderr, "pcquin: %s\n", error.c_str());
-    BoardDataUnusable(door);
-  }
+  p.ReadBoardData();
   RepairRecordScreen(p);
   // The node's message file stays: what was sent while the caller changed
   // programs is shown at the prompt.

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "doorkit/base/text_pieces.h"
+#include "doorkit/idioms.h"
 #include "game/door_files.h"
 #include "game/hand_over.h"
 #include "game/node_messages.h"
@@ -12,6 +15,7 @@ namespace screens {
 DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const std::string& dir,
                    char** args, game::FileCalls& calls)
     : door(d),
+      programName(started.programName),
       config(started.config),
       programDir(dir),
       argv(args),
@@ -33,6 +37,23 @@ DoorCall::DoorCall(doorkit::Door& d, const doorkit::StartedDoor& started, const 
   door.SetCallPresence(presence ? presence->fd() : -1);
   // A message written to this node wakes the program's waits at once.
   door.WatchFile(nodeMessagePath);
+}
+
+void DoorCall::ReadBoardData() {
+  std::string error;
+  neighbours = game::NeighbourTable::Load(boardDataPath, files.calls, &error);
+  if (neighbours) return;
+  std::fprintf(stderr, "%s: %s\n", programName.c_str(), error.c_str());
+  using doorkit::Colour;
+  door.ClearScreen();
+  doorkit::WriteCentred(
+      door, 12, Colour::kLightRed, Colour::kBlack,
+      "The game's board data (board1.dat) is missing or damaged. Please tell the sysop.");
+  doorkit::WriteCentred(door, 14, Colour::kBrightMagenta, Colour::kBlack,
+                        "Press any key to continue");
+  door.WaitKey();
+  door.ClearScreen();
+  door.ExitDoor(doorkit::kExitFileFault);
 }
 
 game::ReturnCall DoorCall::ThisCall() const {

@@ -21,7 +21,14 @@ struct DoorCall {
   DoorCall(doorkit::Door& door, const doorkit::StartedDoor& started, const std::string& programDir,
            char** argv, game::FileCalls& calls);
 
+  // The call's first step in either door, before anything is shown: board1.dat
+  // into `neighbours`. A file that cannot be used is the sysop's to mend: the
+  // caller is told so, the sysop reads why on standard error, and the call ends
+  // with kExitFileFault.
+  void ReadBoardData();
+
   doorkit::Door& door;
+  std::string programName;
   doorkit::ConfigItems config;
   std::string programDir;
   char** argv;

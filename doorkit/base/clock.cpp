@@ -57,6 +57,36 @@ class RealClock final : public Clock {
 
 }  // namespace
 
+CallTime::CallTime(int32_t startTicks, int32_t limitTicks)
+    : start_(startTicks), last_(startTicks), limit_(limitTicks) {}
+
+int32_t CallTime::Elapsed(int32_t ticks) {
+  // Midnight is told by the counter going back rather than by a negative elapsed
+  // time, so that a start the sysop moved later is not taken for a new day.
+  if (ticks < last_) {
+    if (last_ - ticks > kTicksPerDay / 2) {
+      dayOffset_ += kTicksPerDay;
+    } else {
+      start_ -= last_ - ticks;
+    }
+  }
+  last_ = ticks;
+  return ticks + dayOffset_ - start_;
+}
+
+int32_t CallTime::SecondsLeft(int32_t ticks) {
+  const int64_t num = TicksLeft(ticks) * 10;
+  constexpr int64_t den = 182;
+  int64_t q = num / den;
+  int64_t r = num % den;
+  if (r < 0) {
+    r += den;
+    --q;
+  }
+  if (2 * r > den || (2 * r == den && (q % 2 != 0))) ++q;
+  return static_cast<int32_t>(q);
+}
+
 int32_t TicksOf(const LocalTime& t) {
   int64_t millis = std::clamp<int64_t>(t.millisOfDay, 0, kMillisPerDay - 1);
   // Milliseconds keep the 18.2 Hz steps; whole seconds would move in jumps of 18.

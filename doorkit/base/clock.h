@@ -23,6 +23,34 @@ std::string DateText(const LocalTime& t);
 // Whole seconds since midnight, rounded down.
 int32_t SecondsOfDay(const LocalTime& t);
 
+// The time a call has used and has left, in ticks of a counter that restarts at
+// midnight and of a local clock that may be set back. A value: each reading of
+// the counter goes through it in turn.
+class CallTime {
+ public:
+  CallTime() = default;
+  // The call starts at counter reading `startTicks` with `limitTicks` to use.
+  CallTime(int32_t startTicks, int32_t limitTicks);
+
+  // Ticks used by counter reading `ticks`. A fall of more than half a day is
+  // midnight (a day of ticks on); a smaller one is the clock set back, during
+  // which no time passes.
+  int32_t Elapsed(int32_t ticks);
+  // The limit less the ticks used; negative past it.
+  int64_t TicksLeft(int32_t ticks) { return int64_t{limit_} - Elapsed(ticks); }
+  // TicksLeft in seconds (x 10 / 182), to the nearest, halves to the even one.
+  int32_t SecondsLeft(int32_t ticks);
+  // The start moved later by `ticks` (earlier when negative): the sysop's keys
+  // that give or take time.
+  void MoveStart(int32_t ticks) { start_ += ticks; }
+
+ private:
+  int32_t start_ = 0;
+  int32_t dayOffset_ = 0;
+  int32_t last_ = 0;
+  int32_t limit_ = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;

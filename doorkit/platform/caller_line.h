@@ -6,16 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "doorkit/base/charset.h"
 #include "doorkit/base/clock.h"
 #include "doorkit/platform/port.h"
 
 namespace doorkit {
-
-// The caller's character set. kAuto asks the terminal at the start of the call.
-enum class Charset { kAuto, kCp437, kUtf8 };
-
-// "auto", "cp437", "utf8" (also "utf-8"), case ignored.
-std::optional<Charset> CharsetNamed(std::string_view name);
 
 struct CallerLine {
   enum class Kind {

@@ -9,6 +9,7 @@
 #include "doorkit/door.h"
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/tests/test_programs.h"
 
 namespace doorkit::testing {
 
@@ -24,7 +25,8 @@ class ScriptedClock : public FakeClock {
   std::function<void()> onWait;
 };
 
-// The tables as QUINTARA hands them over, after its own start-up changes.
+// The tables as a program that starts on a cleared screen hands them over, after its
+// own start-up changes.
 inline KitMessages TestMessages() {
   CallerInfo caller;
   caller.userName = "John Smith";
@@ -34,7 +36,7 @@ inline KitMessages TestMessages() {
   caller.graphicsText = "1";
   caller.minutesText = "30";
   KitMessages m = DefaultKitMessages(caller);
-  m[Msg::kStatusText] = StatusText(Program::kQuintara) + Door::MultitaskerName(0);
+  m[Msg::kStatusText] = std::string(kFrontDoor.statusText) + Door::MultitaskerName(0);
   m[Msg::kUserName] = "John Smith of Springfield";
   return m;
 }

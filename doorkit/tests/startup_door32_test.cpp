@@ -14,12 +14,15 @@
 #include "doorkit/dropfiles/door32.h"
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/tests/test_programs.h"
 
 namespace doorkit {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeWorld;
+using testing::kFrontDoor;
+using testing::kSideDoor;
 using Kind = CallerLine::Kind;
 
 struct Door32 {
@@ -105,14 +108,14 @@ class Door32StartTest : public ::testing::Test {
     fds_.push_back(fd);
     return fd;
   }
-  // Starts PCQUIN's start-up (which refuses no one) over `file` with `tail`.
+  // Starts a program that refuses no one over `file` with `tail`.
   StartedDoor Start(const Door32& file, FakeWorld& world, Door& door,
                     const std::string& options = "") {
     std::ofstream(dir_ + "door32.sys", std::ios::binary) << file.Text();
     std::ofstream(dir_ + "node1.cfg", std::ios::binary)
         << "1\r\n" + dir_ + "DOOR32.SYS\r\n\r\n\r\n\r\nw\r\nw\r\nf\r\nf\r\n5\r\n14\r\n10\r\n";
     (void)world;
-    return StartDoor(door, options + "node1.cfg", Program::kPcquin, dir_);
+    return StartDoor(door, options + "node1.cfg", kSideDoor, dir_);
   }
   std::string dir_;
   std::vector<int> fds_;
@@ -224,14 +227,14 @@ TEST_F(Door32StartTest, BadOptionsAndSettingsStopBeforeAnyLineIsOpened) {
     const char* line;
   } cases[] = {
       {"--caller=socket ", nullptr,
-       "Unknown option --caller=socket. Usage: pcquin <configuration file name or path>"},
+       "Unknown option --caller=socket. Usage: sidedoor <configuration file name or path>"},
       {"--charset=latin1 ", nullptr,
-       "Unknown option --charset=latin1. Usage: pcquin <configuration file name or path>"},
+       "Unknown option --charset=latin1. Usage: sidedoor <configuration file name or path>"},
       {"", "QUINTARA_CHARSET=koi8",
-       "QUINTARA_CHARSET=koi8 is not utf8, cp437 or auto. Usage: pcquin <configuration file "
+       "QUINTARA_CHARSET=koi8 is not utf8, cp437 or auto. Usage: sidedoor <configuration file "
        "name or path>"},
       {"", "QUINTARA_SYSOP_SHELL=yes",
-       "QUINTARA_SYSOP_SHELL=yes is not 1 or 0. Usage: pcquin <configuration file name or "
+       "QUINTARA_SYSOP_SHELL=yes is not 1 or 0. Usage: sidedoor <configuration file name or "
        "path>"},
   };
   for (const auto& k : cases) {

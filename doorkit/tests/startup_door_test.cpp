@@ -7,12 +7,15 @@
 
 #include "doorkit/startup.h"
 #include "doorkit/testing/fakes.h"
+#include "doorkit/tests/test_programs.h"
 
 namespace doorkit {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeWorld;
+using testing::kFrontDoor;
+using testing::kSideDoor;
 
 TEST(KitTables, SpotChecksOfTheBytesTheKitShows) {
   CallerInfo caller = LocalModeCaller();
@@ -71,7 +74,7 @@ class StartDoorTest : public ::testing::Test {
   }
   // The error line start-up showed, or empty when it returned; the sysop's form
   // (what standard error gets) in `sysop`.
-  std::string StartFails(const std::string& tail, Program program = Program::kQuintara,
+  std::string StartFails(const std::string& tail, const DoorProgram& program = kFrontDoor,
                          std::string* sysop = nullptr) {
     Door door(world_.MakePlatform());
     try {
@@ -93,7 +96,7 @@ class StartDoorTest : public ::testing::Test {
 TEST_F(StartDoorTest, LocalModeDefaults) {
   WriteConfig("node3.cfg", "");
   Door door(world_.MakePlatform());
-  StartedDoor s = StartDoor(door, "NODE3.CFG", Program::kQuintara, dir_);  // case ignored
+  StartedDoor s = StartDoor(door, "NODE3.CFG", kFrontDoor, dir_);  // case ignored
   EXPECT_EQ(s.caller.dropType, 0);
   EXPECT_EQ(s.caller.dropFilePath, "No file Name");
   EXPECT_EQ(s.config.nodeId, "3");
@@ -103,7 +106,7 @@ TEST_F(StartDoorTest, LocalModeDefaults) {
   EXPECT_TRUE(door.Local());
   EXPECT_EQ(door.GraphicsMode(), 1);
   EXPECT_EQ(door.Message(Msg::kUserName), "Unknown of Nowhere");
-  EXPECT_EQ(door.Message(Msg::kStatusText), StatusText(Program::kQuintara) + " (DOS)");
+  EXPECT_EQ(door.Message(Msg::kStatusText), std::string(kFrontDoor.statusText) + " (DOS)");
   EXPECT_EQ(door.Message(Msg::kMinutesText), "20");
   EXPECT_EQ(door.Option(Opt::kNoChat), 1);
   EXPECT_EQ(door.Option(Opt::kStatusColour), 64);
@@ -113,7 +116,7 @@ TEST_F(StartDoorTest, DorinfoCallerByPathInAnyCase) {
   Write("dorinfo1.def", Fixture("dorinfo1.def"));
   WriteConfig("node3.cfg", dir_ + "DORINFO1.DEF");  // the BBS wrote it lower-case
   Door door(world_.MakePlatform());
-  StartedDoor s = StartDoor(door, " " + dir_ + "node3.cfg ", Program::kQuintara, "/nowhere/");
+  StartedDoor s = StartDoor(door, " " + dir_ + "node3.cfg ", kFrontDoor, "/nowhere/");
   EXPECT_EQ(s.caller.dropType, 1);
   EXPECT_EQ(s.caller.dropFilePath, dir_ + "dorinfo1.def");
   EXPECT_EQ(s.caller.userName, "Ford Prefect");
@@ -128,13 +131,14 @@ TEST_F(StartDoorTest, DoorSysComZeroIsLocalAndTheIrqIsSplitOff) {
   Write("door.sys", Fixture("door20.sys"));
   WriteConfig("node3.cfg", dir_ + "door.sys/7");
   Door door(world_.MakePlatform());
-  // PCQUIN refuses no one; door20.sys has no graphics.
-  StartedDoor s = StartDoor(door, "node3.cfg", Program::kPcquin, dir_);
+  // A program that needs no ANSI refuses no one; door20.sys has no graphics.
+  StartedDoor s = StartDoor(door, "node3.cfg", kSideDoor, dir_);
   EXPECT_EQ(s.caller.irqOverride, 7);
   EXPECT_EQ(s.caller.userName, "Zaphod Beeblebrox");
   EXPECT_TRUE(door.Local());
-  EXPECT_EQ(door.Message(Msg::kUserName), "Zaphod Beeblebrox");  // only QUINTARA adds the town
-  EXPECT_EQ(door.Message(Msg::kStatusText), StatusText(Program::kPcquin) + " (DOS)");
+  EXPECT_EQ(door.Message(Msg::kUserName),
+            "Zaphod Beeblebrox");  // only a cleared start adds the town
+  EXPECT_EQ(door.Message(Msg::kStatusText), std::string(kSideDoor.statusText) + " (DOS)");
 }
 
 TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
@@ -144,7 +148,7 @@ TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
   WriteConfig("node3.cfg", dir_ + "DOOR.SYS");
   world_.port->Type("yq\r");
   Door door(world_.MakePlatform());
-  EXPECT_THROW(StartDoor(door, "node3.cfg", Program::kQuintara, dir_), DoorExit);
+  EXPECT_THROW(StartDoor(door, "node3.cfg", kFrontDoor, dir_), DoorExit);
   std::string out = world_.port->TakeOutput();
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;  // plain text only
   EXPECT_NE(out.find("Sorry, you need ANSI capabilities to run this door."), std::string::npos)
@@ -152,76 +156,28 @@ TEST_F(StartDoorTest, CallerWithoutAnsiIsRefusedUntilEnter) {
   EXPECT_TRUE(world_.port->input.empty());  // every key up to the CR was read
 }
 
+// The call's errors themselves are ReadCall's (its own table): here, that the
+// Door shows them to the caller and the sysop and opens nothing.
 TEST_F(StartDoorTest, ErrorsEndBeforeAnyPortIsOpened) {
   WriteConfig("missing.cfg", dir_ + "door.sys");
-  WriteConfig("unknown.cfg", dir_ + "users.dat");
-  Write("users.dat", Fixture("door20.sys"));
-  WriteConfig("short.cfg", dir_ + "chain.txt");
-  Write("chain.txt", "1\nalias\nname\n");
-  // Node identifiers that would name files outside the directory.
-  Write("up.cfg", "../x\r\n\r\n");
-  Write("slash.cfg", "a/b\r\n\r\n");
-  Write("dots.cfg", "..\r\n\r\n");
   Write("control.cfg", "1\x1b[2J\r\n\r\n");
   const std::string rule =
       " is not usable in a file name: printable characters only, without \"/\" or \"..\".";
-  const std::string unknown =
-      " is not a drop-file name the door knows (BBS type not recognized): DOOR32.SYS, "
-      "DOOR.SYS, DORINFO*.DEF, INFO.BBS, CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT, PCBOARD.SYS "
-      "or DOBBS.BAT.";
-  WriteConfig("gone.cfg", dir_ + "gone/users.dat");
-  WriteConfig("junk.cfg", dir_ + "do\x1b[2Jor.sys");  // an unknown name is said so, file or not
-  Write("one.cfg", "1\r\n");
-  Write("eleven.cfg", "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\n5\r\n14\r\n");
-  Write("words.cfg",
-        "1\r\n\r\nx\r\nx\r\nx\r\nw.ans\r\nw.asc\r\nf.ans\r\nf.asc\r\nfive\r\n14\r\n10\r\n");
   struct {
     const char* tail;
     std::string line;   // the caller's: file names only
     std::string sysop;  // standard error's: the paths
   } cases[] = {
       {"missing.cfg", "ERROR: door.sys not found.", "ERROR: " + dir_ + "door.sys not found."},
-      {"unknown.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "users.dat" + unknown},
-      {"gone.cfg", "ERROR: users.dat" + unknown, "ERROR: " + dir_ + "gone/users.dat" + unknown},
-      {"junk.cfg", "ERROR: do [2Jor.sys" + unknown, "ERROR: " + dir_ + "do [2Jor.sys" + unknown},
-      // Every line the door reads must be there, and the settings must be numbers.
-      {"one.cfg", "ERROR: one.cfg: line 2 (drop file's path, empty for local mode) is missing.",
-       "ERROR: " + dir_ + "one.cfg: line 2 (drop file's path, empty for local mode) is missing."},
-      {"eleven.cfg",
-       "ERROR: eleven.cfg: line 12 (wins that put the leader into the hall of fame) is missing.",
-       "ERROR: " + dir_ +
-           "eleven.cfg: line 12 (wins that put the leader into the hall of fame) is missing."},
-      {"words.cfg",
-       "ERROR: words.cfg: line 10 (games one caller may be in at once) holds no number.",
-       "ERROR: " + dir_ +
-           "words.cfg: line 10 (games one caller may be in at once) holds no number."},
-      {"short.cfg",
-       "ERROR: chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
-       "data) is missing.",
-       "ERROR: " + dir_ +
-           "chain.txt: CHAIN.TXT ends at line 3; line 29 (end of the caller's "
-           "data) is missing."},
-      {"none.cfg",
-       "Configuration file none.cfg not found. Usage: quintara <configuration file "
-       "name or path>",
-       "Configuration file none.cfg not found in " + dir_ +
-           ". Usage: quintara <configuration file name or path>"},
-      {"  ", "No configuration file named. Usage: quintara <configuration file name or path>",
-       "No configuration file named. Usage: quintara <configuration file name or path>"},
-      // Node identifiers that would name files outside the directory.
-      {"up.cfg", "ERROR: the node identifier \"../x\" in up.cfg" + rule,
-       "ERROR: the node identifier \"../x\" in " + dir_ + "up.cfg" + rule},
-      {"slash.cfg", "ERROR: the node identifier \"a/b\" in slash.cfg" + rule,
-       "ERROR: the node identifier \"a/b\" in " + dir_ + "slash.cfg" + rule},
-      {"dots.cfg", "ERROR: the node identifier \"..\" in dots.cfg" + rule,
-       "ERROR: the node identifier \"..\" in " + dir_ + "dots.cfg" + rule},
       {"control.cfg", "ERROR: the node identifier \"1 [2J\" in control.cfg" + rule,
        "ERROR: the node identifier \"1 [2J\" in " + dir_ + "control.cfg" + rule},
+      {"  ", "No configuration file named. Usage: frontdoor <configuration file name or path>",
+       "No configuration file named. Usage: frontdoor <configuration file name or path>"},
   };
   for (const auto& k : cases) {
     world_ = {};
     std::string sysop;
-    std::string line = StartFails(k.tail, Program::kQuintara, &sysop);
+    std::string line = StartFails(k.tail, kFrontDoor, &sysop);
     EXPECT_EQ(line, k.line) << k.tail;
     EXPECT_EQ(sysop, k.sysop) << k.tail;
     EXPECT_EQ(world_.portNumberAsked, -1) << k.tail;

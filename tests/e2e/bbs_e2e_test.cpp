@@ -58,6 +58,10 @@ TEST_F(BbsE2e, HelpVersionAndUnknownOptionsOfEveryProgram) {
       {"quintara", "--help", 0, "Usage: quintara [--caller=stdio]"},
       {"quintara", "--version", 0, "quintara (Quintara) 1.0"},
       {"quintara", "--bogus node1.cfg", 2, "quintara: unknown option --bogus. Usage: quintara"},
+      // The help of the door's own options follows the kit's.
+      {"quintara", "--help", 0,
+       "QUINTARA_SYSOP_SHELL=1\r\n  --watch[=NODE]     watch a node's caller"},
+      {"pcquin", "--help", 0, "QUINTARA_SYSOP_SHELL=1\r\n  --help             this text"},
       {"qntmaint", "--help", 0, "Usage: qntmaint DAYS FORFEITS"},
       {"qntmaint", "--version", 0, "qntmaint (Quintara) 1.0"},
       {"qntmaint", "-x 7 3", 2, "qntmaint: unknown option -x. Usage: qntmaint DAYS FORFEITS"},

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,65 @@ TEST(TicksOf, FollowsTheBiosRateAndWrapsAtMidnight) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TicksOf({2026, 3, 1, c.millis}), c.ticks) << c.millis;
+  }
+}
+
+// Calls started at `start`: after each counter reading (and a move of the start
+// by the sysop's keys before it), the ticks used.
+TEST(CallTime, CountsOnAcrossMidnightAndStandsStillWhileTheClockIsSetBack) {
+  constexpr int32_t kDay = kTicksPerDay;
+  constexpr int32_t kHour = 65543;
+  struct Step {
+    int32_t ticks;
+    int32_t elapsed;
+    int32_t moveStart = 0;
+  };
+  struct Case {
+    const char* what;
+    int32_t start;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"an hour", 1000, {{1000, 0}, {1000 + kHour, kHour}}},
+      {"across midnight", kDay - 100, {{kDay - 1, 99}, {0, 100}, {500, 600}}},
+      {"across two midnights",
+       kDay - 10,
+       {{kDay / 3, kDay / 3 + 10},
+        {2 * kDay / 3, 2 * kDay / 3 + 10},
+        {5, kDay + 15},
+        {kDay / 2, kDay + kDay / 2 + 10},
+        {kDay - 1, 2 * kDay - 1 + 10},
+        {3, 2 * kDay + 13}}},
+      {"set back an hour",
+       3 * kHour,
+       {{4 * kHour, kHour}, {3 * kHour, kHour}, {3 * kHour + 50, kHour + 50}}},
+      {"set back, then midnight",
+       10,
+       {{kDay - 100, kDay - 110}, {kDay - 1000, kDay - 110}, {0, kDay + 890}}},
+      {"set back by one tick", 500, {{600, 100}, {599, 100}, {600, 101}}},
+      // A start moved later than the clock leaves the time used negative: no day.
+      {"the sysop gives time", 1000, {{1010, 10}, {1020, -1060, 1080}, {2100, 20}}},
+      {"the sysop takes time", 1000, {{1010, 10}, {1020, 1100, -1080}}},
+  };
+  for (const Case& c : cases) {
+    CallTime t(c.start, 0);
+    for (const Step& step : c.steps) {
+      t.MoveStart(step.moveStart);
+      EXPECT_EQ(t.Elapsed(step.ticks), step.elapsed) << c.what << " at " << step.ticks;
+    }
+  }
+}
+
+TEST(CallTime, TimeLeftInSecondsIsRoundedToTheNearest) {
+  struct Case {
+    int32_t limit;
+    int32_t secondsLeft;
+  } cases[] = {
+      {0, 0}, {9, 0}, {10, 1}, {182, 10}, {1092 * 20 - 18, 1199}, {-9, 0}, {-10, -1}, {-182, -10},
+  };
+  for (const Case& c : cases) {
+    CallTime t(700, c.limit);
+    EXPECT_EQ(t.SecondsLeft(700), c.secondsLeft) << c.limit;
+    EXPECT_EQ(t.TicksLeft(700), c.limit);
   }
 }
 

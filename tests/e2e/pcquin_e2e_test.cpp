@@ -402,6 +402,9 @@ TEST_F(PcquinE2e, SysopKeysAndTheTimeLimitEndTheCallFromPcquin) {
     ASSERT_TRUE(shows("Your Command >", kScreenWait));
     line.Write("p");
     ASSERT_TRUE(shows("So, shall we play?", kScreenWait)) << line.ScreenText();
+    // The question flushes what was typed ahead of it: the answer comes once it
+    // is surely asked.
+    shows("\x01never shown", Millis(500));
     line.Write(c.keys);
     ASSERT_TRUE(shows(c.waitFor, kScreenWait)) << line.ScreenText();
     if (c.sysopKey) {

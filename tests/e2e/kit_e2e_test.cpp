@@ -139,7 +139,8 @@ TEST_F(KitE2E, ACallerWhoStopsReadingIsOffTheNodeWithinSeventySeconds) {
   SpawnOptions o = WithCaller(c);
   o.env.insert(o.env.end(), env.begin(), env.end());
   PtyProcess caller(o);
-  ASSERT_TRUE(caller.WaitForText("Version 1.0", 5 * kSecond)) << caller.ScreenText();
+  // The prompt comes after the opening screen's flush of typed-ahead keys.
+  ASSERT_TRUE(caller.WaitForText("Press Any Key to Continue", 5 * kSecond)) << caller.ScreenText();
   // Keys that each draw a screen, typed ahead; from now on nothing is read.
   std::string keys = " ";
   for (int i = 0; i < 400; ++i) keys += "W ";

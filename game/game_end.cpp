@@ -123,7 +123,8 @@ void RemoveKilledWritersFiles(const std::string& gameFile, const ScorePaths& pat
 void RemoveJournal(const std::string& gameFile, FileCalls& calls) {
   const std::string path = GameEndJournalPath(gameFile);
   if (calls.Unlink(path.c_str()) != 0 && errno != ENOENT) {
-    std::fprintf(stderr, "quintara: cannot remove %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot remove %s: %s\n", program_invocation_short_name, path.c_str(),
+                 std::strerror(errno));
   }
 }
 
@@ -133,7 +134,7 @@ std::optional<Journal> ReadJournal(const std::string& gameFile, FileCalls& calls
   std::optional<Journal> j = DecodeJournal(bytes);
   if (!j) {
     // Only a damaged disk makes one: nothing in it can be trusted to count.
-    std::fprintf(stderr, "quintara: %s is damaged and was removed\n",
+    std::fprintf(stderr, "%s: %s is damaged and was removed\n", program_invocation_short_name,
                  GameEndJournalPath(gameFile).c_str());
     RemoveJournal(gameFile, calls);
   }

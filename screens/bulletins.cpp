@@ -1,5 +1,6 @@
 #include "screens/bulletins.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -157,7 +158,7 @@ void WriteScreen(const std::string& path, const std::string& text, game::FileCal
   try {
     game::ReplaceFileAtomically(path, text, calls);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quintara: bulletin not written: %s\n", e.what());
+    std::fprintf(stderr, "%s: bulletin not written: %s\n", program_invocation_short_name, e.what());
   }
 }
 

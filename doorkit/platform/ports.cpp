@@ -438,8 +438,8 @@ void DescriptorPort::FinalDrain(int millis) {
 bool FdPort::Open(int handshake) {
   if (DescriptorPort::Open(handshake)) return true;
   if (inFd_ >= 0)
-    std::fprintf(stderr, "quintara: descriptor %d for the caller is not open; no caller on line\n",
-                 inFd_);
+    std::fprintf(stderr, "%s: descriptor %d for the caller is not open; no caller on line\n",
+                 program_invocation_short_name, inFd_);
   return false;
 }
 
@@ -453,8 +453,8 @@ bool TtyPort::Open(int handshake) {
     int fd = InheritedDescriptorOf(device_);
     if (fd < 0) fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-      std::fprintf(stderr, "quintara: cannot open %s: %s; no caller on line\n", device_.c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot open %s: %s; no caller on line\n",
+                   program_invocation_short_name, device_.c_str(), std::strerror(errno));
       MarkFailed();
       return false;
     }
@@ -529,8 +529,8 @@ std::unique_ptr<Port> MakePort(int portNumber, const char* (*getenv)(const char*
     std::string_view digits = v.substr(v.find(':') + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
     if (ec != std::errc() || end != digits.data() + digits.size() || fd < 0) {
-      std::fprintf(stderr, "quintara: %s=%s is not %s:<number>; no caller on line\n", name.c_str(),
-                   value, telnet ? "telnet" : "fd");
+      std::fprintf(stderr, "%s: %s=%s is not %s:<number>; no caller on line\n",
+                   program_invocation_short_name, name.c_str(), value, telnet ? "telnet" : "fd");
       fd = -1;
     }
     if (telnet) return std::make_unique<TelnetPort>(std::make_unique<FdPort>(fd));

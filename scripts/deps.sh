@@ -5,16 +5,16 @@
 set -euo pipefail
 # The programs: compiler and build tools, ncurses for the local console, giflib
 # and libsixel for ORBINET's picture, and the console font its wording is drawn in.
-door=(build-essential cmake ninja-build pkg-config libncurses-dev libgif-dev libsixel-dev
-      console-setup-linux)
+door=(build-essential cmake ninja-build pkg-config libncurses-dev libgif-dev libsixel-dev console-setup-linux)
 # The tests, benchmarks and fuzzers on top (libvterm: a caller's xterm-like terminal;
 # systemd-socket-activate and an rlogin client: the league hub's callers).
 tests=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev python3
        python3-pyte faketime inetutils-telnet giflib-tools libvterm-dev systemd
        rsh-redone-client)
+packages=("${door[@]}")
 case "${1:-all}" in
-  door) packages=("${door[@]}") ;;
-  all) packages=("${door[@]}" "${tests[@]}") ;;
+  door) ;;
+  all) packages+=("${tests[@]}") ;;
   *) echo "usage: $0 [door]" >&2; exit 2 ;;
 esac
 missing=()

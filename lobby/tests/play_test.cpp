@@ -20,6 +20,7 @@
 #include "lobby/session.h"
 #include "lobby/tests/session_support.h"
 #include "game/testing/real_files.h"
+#include "game/testing/seated_game.h"
 
 namespace lobby {
 namespace {
@@ -65,13 +66,9 @@ class TurnTest : public ::testing::Test {
 
   // Ann (Blue) to move against Bob (Red) on the given pieces.
   game::GameRecord InPlay(std::initializer_list<std::pair<int, int16_t>> pieces) {
-    game::GameRecord r = game::NewGame("Ann", 2);
+    game::GameRecord r = game::testing::SeatedGame("Ann", "Bob");
     r.cells.fill(0);
     for (auto [cell, player] : pieces) r.cells[cell - 1] = player;
-    r.player2 = game::Field("Bob", 20);
-    r.turnName = r.player1;
-    r.playerCount = 0;
-    r.status = game::Field("12-30-2026", 10);
     return r;
   }
 

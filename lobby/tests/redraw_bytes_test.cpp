@@ -18,6 +18,7 @@
 #include "lobby/session.h"
 #include "lobby/tests/session_support.h"
 #include "game/testing/real_files.h"
+#include "game/testing/seated_game.h"
 
 namespace lobby {
 namespace {
@@ -100,11 +101,7 @@ class RedrawBytesTest : public ::testing::TestWithParam<Mode> {
   // her move is the jump from the piece with the most targets that takes the
   // most of Bob's pieces.
   game::GameRecord MidGame(game::Move& move) {
-    game::GameRecord r = game::NewGame("Ann", 2);
-    r.player2 = game::Field("Bob Jones", 20);
-    r.turnName = r.player1;
-    r.playerCount = 0;
-    r.status = game::Field("12-30-2026", 10);
+    game::GameRecord r = game::testing::SeatedGame("Ann", "Bob Jones");
     r.lastMove = game::Field("Bob Jones moved 24 to 15", 50);
     static constexpr int16_t kPattern[5] = {0, 1, 0, 2, 0};
     for (int n = 1; n <= game::kCellCount; ++n) r.cells[n - 1] = kPattern[(n * 7) % 5];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_record.h"
+#include "game/testing/seated_game.h"
 
 namespace e2e {
 
@@ -19,11 +20,7 @@ std::string Door32Sys::Text() const {
 }
 
 void WriteGameFor(const DoorDir& dir, const std::string& caller) {
-  game::GameRecord r = game::NewGame(caller, 2);
-  r.player2 = game::Field("Marvin Android", 20);
-  r.turnName = r.player1;
-  r.playerCount = 0;
-  r.status = game::Field("12-30-2026", 10);
+  const game::GameRecord r = game::testing::SeatedGame(caller, "Marvin Android");
   const game::GameBytes b = game::Encode(r);
   dir.Write("quintara.dat", std::string(b.begin(), b.end()));
 }

@@ -16,6 +16,7 @@
 
 #include "game/board.h"
 #include "game/game_record.h"
+#include "game/testing/seated_game.h"
 #include "opponent/zeldrik_move.h"
 #include "opponent/zeldrik_record.h"
 #include "tests/e2e/caller_terminal_support.h"
@@ -112,11 +113,7 @@ class CallerScreensE2e : public ::testing::TestWithParam<Kind> {
 
   // Game 1: Ann (Blue) to move against Bob in mid-game; game 2: Bob's, waiting.
   void WriteGames() {
-    game::GameRecord inPlay = game::NewGame("Ann Smith", 2);
-    inPlay.player2 = game::Field("Bob Jones", 20);
-    inPlay.turnName = inPlay.player1;
-    inPlay.playerCount = 0;
-    inPlay.status = game::Field("12-30-2026", 10);
+    game::GameRecord inPlay = game::testing::SeatedGame("Ann Smith", "Bob Jones");
     inPlay.lastMove = game::Field("Bob Jones moved 24 to 15", 50);
     inPlay.cells.fill(0);
     for (int cell : {1, 20, 50, 58, 36}) inPlay.cells[cell - 1] = 1;

@@ -12,6 +12,7 @@
 
 #include "game/board.h"
 #include "game/game_record.h"
+#include "game/testing/seated_game.h"
 #include "tests/e2e/pty_support.h"
 
 namespace {
@@ -143,12 +144,8 @@ class LobbyE2e : public ::testing::Test {
   // move; `pieces` (cell, player) in place of the starting position when given.
   static game::GameRecord Seated(int players,
                                  std::initializer_list<std::pair<int, int16_t>> pieces) {
-    game::GameRecord r = game::NewGame("Ann Smith", players);
-    r.player2 = game::Field("Bob Jones", 20);
-    if (players == 3) r.player3 = game::Field("Cid Moore", 20);
-    r.turnName = r.player1;
-    r.playerCount = 0;
-    r.status = game::Field("12-30-2026", 10);
+    game::GameRecord r =
+        game::testing::SeatedGame("Ann Smith", "Bob Jones", players == 3 ? "Cid Moore" : "");
     if (pieces.size() != 0) {
       r.cells.fill(0);
       for (auto [cell, player] : pieces) r.cells[cell - 1] = player;

@@ -17,6 +17,7 @@
 #include "game/who.h"
 #include "doorkit/platform/watch_socket.h"
 #include "doorkit/platform/watch_wire.h"
+#include "game/testing/seated_game.h"
 #include "tests/e2e/pty_support.h"
 
 namespace {
@@ -97,11 +98,7 @@ class WatchE2e : public ::testing::Test {
   }
 
   void WriteGame() {
-    game::GameRecord r = game::NewGame("Ann Smith", 2);
-    r.player2 = game::Field("Bob Jones", 20);
-    r.turnName = r.player1;
-    r.playerCount = 0;
-    r.status = game::Field("12-30-2026", 10);
+    const game::GameRecord r = game::testing::SeatedGame("Ann Smith", "Bob Jones");
     const game::GameBytes b = game::Encode(r);
     dir_.Write("quintara.dat", std::string(b.begin(), b.end()));
   }

@@ -51,6 +51,9 @@ class RiggedCall {
   // Types `keys` as the caller, waits until his line shows `text`, and checks
   // his terminals against the sysop's screen.
   ::testing::AssertionResult Step(const std::string& keys, const std::string& text) {
+    // Text already on the screen before the keys (R, the next page) counts only
+    // once the door has answered them.
+    const size_t sent = line_.Output().size();
     line_.Write(keys);
     const auto end = Clock::now() + kStepWait;
     auto lastData = Clock::now();
@@ -65,7 +68,8 @@ class RiggedCall {
         continue;
       }
       if (Clock::now() - lastData < kQuiet) continue;
-      shown = shown || line_.ScreenText().find(text) != std::string::npos;
+      shown = shown || ((keys.empty() || line_.Output().size() > sent) &&
+                        line_.ScreenText().find(text) != std::string::npos);
       if (!shown) continue;
       terminals_.Take(line_.Output());
       differences = terminals_.Differences(sysop_->Screen(), 1, kWindowRows);
@@ -111,8 +115,9 @@ class CallerScreensE2e : public ::testing::TestWithParam<Kind> {
     dir_.AddCaller(1, "ANN SMITH");
   }
 
-  // Game 1: Ann (Blue) to move against Bob in mid-game; game 2: Bob's, waiting.
-  void WriteGames() {
+  // Game 1: Ann (Blue) to move against Bob in mid-game, which it returns; game 2:
+  // Bob's, waiting.
+  game::GameRecord WriteGames() {
     game::GameRecord inPlay = game::testing::SeatedGame("Ann Smith", "Bob Jones");
     inPlay.lastMove = game::Field("Bob Jones moved 24 to 15", 50);
     inPlay.cells.fill(0);
@@ -125,6 +130,7 @@ class CallerScreensE2e : public ::testing::TestWithParam<Kind> {
       bytes.append(b.begin(), b.end());
     }
     dir_.Write("quintara.dat", bytes);
+    return inPlay;
   }
 
   // The first empty cell two steps from `piece` on `board`.
@@ -140,22 +146,16 @@ class CallerScreensE2e : public ::testing::TestWithParam<Kind> {
 };
 
 TEST_P(CallerScreensE2e, EveryScreenReachesTheCallerAsTheSysopSeesIt) {
-  WriteGames();
+  const game::GameRecord inPlay = WriteGames();
   // The score screens V and Q type: a sysop's own, and Zeldrik's record.
   dir_.Write("1.ans", "\x1b[2J\x1b[1;33mSYSOP WINS\r\nsecond line\r\n");
   dir_.Write("2.ans", "\x1b[36mHALL OF FAME\r\n");
   dir_.Write("zeldrik.ans", opponent::RecordScreen({{" 3", " 1"}, {"Ann", "12-30-2026"}}));
   RiggedCall call(dir_, GetParam());
   game::BoardArray board{};
-  {
-    game::GameBytes b{};
-    const std::string bytes = dir_.Read("quintara.dat");
-    std::copy_n(bytes.begin(), game::kGameRecordSize, b.begin());
-    game::Rules::LoadBoard(game::Decode(b), board);
-  }
+  game::Rules::LoadBoard(inPlay, board);
   const int target = FarTarget(board, 20);
   ASSERT_NE(target, 0);
-  const std::string move = "20\r" + std::to_string(target) + "\r";
 
   struct Step {
     const char* name;

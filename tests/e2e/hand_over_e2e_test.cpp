@@ -146,10 +146,7 @@ class HandOverE2e : public ::testing::Test {
     if (!dir_.InstallPrograms()) GTEST_SKIP() << "quintara is not built";
     if (!dir_.Exists("pcquin")) GTEST_SKIP() << "pcquin is not built";
     if (!dir_.Exists("board1.dat")) dir_.Write("board1.dat", game::GenerateNeighbourFile());
-    DoorSysCaller caller;
-    caller.name = "ANN SMITH";
-    dir_.Write("door.sys", DoorSysText(caller));
-    dir_.WriteConfig("node1.cfg", dir_.PathOf("door.sys"));
+    dir_.AddCaller(1, "ANN SMITH");
   }
 
   std::unique_ptr<Line> OnPty(std::vector<std::string> args = {"node1.cfg"}) {

@@ -36,8 +36,7 @@ class WatchE2e : public ::testing::Test {
     e2e::DoorSysCaller caller;
     caller.name = "ANN SMITH";
     caller.minutes = 30;
-    dir_.Write("DOOR.SYS", e2e::DoorSysText(caller));
-    dir_.WriteConfig("node1.cfg", dir_.PathOf("DOOR.SYS"), "1");
+    dir_.AddCaller(1, caller);
   }
 
   std::unique_ptr<e2e::PtyProcess> Caller() {

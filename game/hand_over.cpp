@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "doorkit/base/text_lines.h"
 #include "game/door_files.h"
 #include "game/node_messages.h"
 
@@ -13,18 +14,6 @@ namespace {
 constexpr std::string_view kFlagLine = "This file is only a flag.";
 constexpr int32_t kSecondsPerDay = 86400;
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.push_back(line);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-  }
-  return out;
-}
-
 template <class Int>
 bool Number(std::string_view text, Int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -32,7 +21,7 @@ bool Number(std::string_view text, Int& out) {
 }
 
 bool LeftFor(std::string_view text, const ReturnCall& now) {
-  const std::vector<std::string_view> lines = Lines(text);
+  const std::vector<std::string_view> lines = doorkit::SplitLines(text);
   int32_t seconds = 0;
   int64_t pid = 0;
   if (lines.size() < 5 || lines[0] != kFlagLine || lines[1] != now.caller ||

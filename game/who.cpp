@@ -91,15 +91,7 @@ void WhoFile::SetLocation(std::string_view callerName, std::string_view location
 
 void WhoFile::MarkLeft() {
   const std::string node = StoredForm(nodeId_, kWhoNodeWidth);
-  WithLockedFile(files_, path_, OpenMode::kMustExist, [&](LockedFile& f) {
-    const std::vector<WhoRecord> records = ReadWho(f);
-    for (size_t i = 0; i < records.size(); ++i) {
-      WhoRecord r = records[i];
-      if (Unpadded(r.node) != node) continue;
-      r.name = kWhoLeft;
-      f.WriteRecord(static_cast<int64_t>(i) + 1, EncodeWho(r));
-    }
-  });
+  MarkLeftIf([&](const WhoRecord& r) { return Unpadded(r.node) == node; });
 }
 
 int WhoFile::MarkLeftIf(const std::function<bool(const WhoRecord&)>& gone) const {

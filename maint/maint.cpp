@@ -114,8 +114,7 @@ RunReport Run(const std::string& gameFile, const Limits& limits, const Date& tod
       slash == std::string::npos ? std::string() : gameFile.substr(0, slash + 1), "", "", "", "");
   auto pass = [&](game::LockedFile& f) {
     report = RunReport{};  // the sequence may restart after an I/O error
-    report.completedEnd =
-        game::CompletePendingGameEndHeld(f, gameFile, paths, false, screens, files);
+    game::CompletePendingGameEndHeld(f, gameFile, paths, false, screens, files);
     const int64_t count = f.RecordCount(game::kGameRecordSize);
     for (int64_t n = 1; n <= count; ++n) {
       game::GameBytes bytes{};

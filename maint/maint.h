@@ -41,7 +41,6 @@ struct RunReport {
   int forfeited = 0;                         // turns passed on
   int closed = 0;                            // games closed as "OVER"
   std::vector<std::string> unreadableDates;  // "game N: <status>"
-  bool completedEnd = false;                 // a game's end a killed door left
 };
 
 // One pass over every game of the file, holding it locked from the first record to

@@ -367,8 +367,8 @@ void RepairRecordScreen(Pcquin& p) {
   // screen of the game before: the record is newer than its screen.
   struct stat record {
   }, screen{};
-  if (::stat(p.recordPaths.recordFile.c_str(), &record) != 0) return;
-  const bool stale = ::stat(p.recordPaths.screenFile.c_str(), &screen) != 0 ||
+  if (p.files.calls.Stat(p.recordPaths.recordFile.c_str(), record) != 0) return;
+  const bool stale = p.files.calls.Stat(p.recordPaths.screenFile.c_str(), screen) != 0 ||
                      std::tie(record.st_mtim.tv_sec, record.st_mtim.tv_nsec) >
                          std::tie(screen.st_mtim.tv_sec, screen.st_mtim.tv_nsec);
   if (!stale) return;

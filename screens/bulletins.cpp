@@ -1,7 +1,7 @@
 #include "screens/bulletins.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 
@@ -29,7 +29,7 @@ std::string Field(std::string_view text, int width) {
 // border. Wider counts (100 and more) eat into those blanks, so the right border
 // stays in its column for every 16-bit count.
 std::string WinsColumn(int wins) {
-  std::string digits = std::to_string(wins);
+  std::string digits = doorkit::NumText(wins);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
   const int after = std::max(1, 7 - static_cast<int>(digits.size()));
   return digits + Repeat(' ', after);
@@ -114,7 +114,7 @@ std::string WinsScreenText(const std::vector<game::ScoreRecord>& records, int fa
                                "\x1b[1;36mWINS   \x1b[0;32m\xb3",
                                "                 \xb3           PLAYER          \xb3  WINS   \xb3"},
                               rows);
-  const std::string threshold = (fameWins < 0 ? "" : " ") + std::to_string(fameWins);
+  const std::string threshold = doorkit::SignedNumText(fameWins);
   if (ansi) {
     Add(out, "  \x1b[1;31mScorefile Will Be Reset and Top Player Entered into Hall of Fame At" +
                  threshold + " Wins.\x1b[0m");

@@ -196,7 +196,9 @@ std::optional<HubOptions> ParseHubOptions(const std::vector<std::string>& args,
     }
   }
   if (o.membersPath.empty() || o.configName.empty()) {
-    error = "usage: quintara --rlogin=MEMBERS [--nodes=FIRST-LAST] [--standings=FILE] HUB.CFG";
+    error =
+        "usage: quintara --rlogin=MEMBERS [--nodes=FIRST-LAST] [--standings=FILE] "
+        "[--handshake-seconds=N] HUB.CFG";
     return std::nullopt;
   }
   return o;
@@ -307,7 +309,9 @@ int ServeConnection(int argc, char** argv, const std::string& programDir) {
   ::setenv("QUINTARA_CHARSET", CharsetForTerminal(hs.terminal).c_str(), 1);
   ::setenv("QUINTARA_LEAGUE_TAG", member->tag.c_str(), 1);
   if (!options->standingsPath.empty()) {
-    ::setenv("QUINTARA_STANDINGS", options->standingsPath.c_str(), 1);
+    // A bare name is the door directory's, as the other files of the command line:
+    // inetd starts the door anywhere.
+    ::setenv("QUINTARA_STANDINGS", ConfigPathFor(programDir, options->standingsPath).c_str(), 1);
   }
   std::fprintf(stderr, "quintara hub: %s tag %s: %s on node %s\n", peer.address.c_str(),
                member->tag.c_str(), name.c_str(), nodeId.c_str());

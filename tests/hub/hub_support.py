@@ -50,7 +50,8 @@ class Hub:
         self.args = [self.path("quintara"), "--rlogin=members", f"--nodes={nodes}",
                      f"--handshake-seconds={handshake_seconds}"]
         if standings:
-            self.args.append("--standings=" + self.path("standings.html"))
+            # A bare name, as the members and HUB.CFG are: the door directory's.
+            self.args.append("--standings=standings.html")
         self.args.append("hub.cfg")
         self.proc = None
         self.log = []
@@ -78,7 +79,9 @@ class Hub:
         cmd = ["systemd-socket-activate", "--inetd", "-a"]
         for port in (self.shared, self.zeph_port, self.orion_port):
             cmd += ["-l", f"127.0.0.1:{port}"]
-        self.proc = subprocess.Popen(cmd + self.args, cwd=self.dir, stderr=subprocess.PIPE,
+        # Started from / as inetd starts it: the door finds its files by its own
+        # directory, never by the working one.
+        self.proc = subprocess.Popen(cmd + self.args, cwd="/", stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         ready = threading.Event()
 

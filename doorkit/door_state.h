@@ -85,6 +85,8 @@ struct Door::State {
   // The status line is drawn when it is switched on and the door's rows leave
   // room for it below.
   bool StatusLineShown() const { return opts[Opt::kStatusLine] == 1 && screenRows <= 24; }
+  // The sysop's keyboard to wake a wait: -1 without a console or while a shell has it.
+  int ConsoleWaitFd() const { return console && !consoleSuspended ? console->WaitFd() : -1; }
 
   // The caller's line as start-up chose it and InitDoor opened it (door.cpp).
   struct Line {

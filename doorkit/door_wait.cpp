@@ -33,7 +33,7 @@ void Door::ReleaseTimeSlice() {
   std::array<int, 2> fds{};
   size_t n = 0;
   if (!s.local && s.port && s.port->WaitFd() >= 0) fds[n++] = s.port->WaitFd();
-  if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0) fds[n++] = s.console->WaitFd();
+  if (s.ConsoleWaitFd() >= 0) fds[n++] = s.ConsoleWaitFd();
   Sleep(std::span<const int>(fds.data(), n), kSliceMillis);
 }
 
@@ -95,8 +95,7 @@ void Door::DrainOutput() {
     PaintNow();
     std::array<int, 2> fds{};
     size_t n = 0;
-    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0)
-      fds[n++] = s.console->WaitFd();
+    if (s.ConsoleWaitFd() >= 0) fds[n++] = s.ConsoleWaitFd();
     if (hangupFd >= 0) fds[n++] = hangupFd;
     s.clock->WaitWritable(std::span<const int>(fds.data(), n), s.port->DrainFd(),
                           static_cast<int>(std::max<int64_t>(wait, 1)));
@@ -139,7 +138,7 @@ void Door::WaitForActivity(int64_t maxMillis) {
       if (fd >= 0) fds[n++] = fd;
     };
     if (!s.local && s.port) add(s.port->WaitFd());
-    if (s.console && !s.consoleSuspended) add(s.console->WaitFd());
+    add(s.ConsoleWaitFd());
     add(hangupFd);
     if (s.watch) add(s.watch->WaitFd());
     const int64_t before = MillisNow(*s.clock);
@@ -223,8 +222,7 @@ void Door::WaitTicks(int n, bool stopOnCarrier) {
     int64_t step = std::clamp<int64_t>(target - MillisNow(*s.clock), 1, kMaxStepMillis);
     std::array<int, 2> fds{};
     size_t count = 0;
-    if (s.console && !s.consoleSuspended && s.console->WaitFd() >= 0)
-      fds[count++] = s.console->WaitFd();
+    if (s.ConsoleWaitFd() >= 0) fds[count++] = s.ConsoleWaitFd();
     if (stopOnCarrier && hangupFd >= 0) fds[count++] = hangupFd;
     Sleep(std::span<const int>(fds.data(), count), static_cast<int>(step));
     int32_t ticks = s.clock->Ticks();

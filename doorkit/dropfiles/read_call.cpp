@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(kMostBytesRead, '\0');
-  in.read(bytes.data(), kMostBytesRead);
+  const std::streamsize most = std::min<std::streamsize>(kMostBytesRead, st.st_size);
+  bytes.assign(static_cast<size_t>(most), '\0');
+  in.read(bytes.data(), most);
   if (in.bad()) return false;
   bytes.resize(static_cast<size_t>(in.gcount()));
   return true;
